@@ -1,0 +1,122 @@
+#include "platform/core/Database.h"
+
+#include "platform/core/Cp1251.h"
+#include "platform/core/FbClient.h"
+
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace {
+
+struct DpbItem
+{
+    const char* name;
+    unsigned char tag;
+};
+
+constexpr DpbItem kDpbItems[] = {
+    {"user_name", isc_dpb_user_name}, {"user", isc_dpb_user_name},
+    {"password", isc_dpb_password},   {"lc_ctype", isc_dpb_lc_ctype},
+    {"sql_role_name", isc_dpb_sql_role_name},
+};
+
+IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const QStringList& params)
+{
+    IXpbBuilder* dpb = FbClient::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    for (const QString& line : params) {
+        const qsizetype eq = line.indexOf('=');
+        const QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
+        const QByteArray value = Cp1251::encode(eq < 0 ? QString() : line.mid(eq + 1));
+        for (const DpbItem& item : kDpbItems) {
+            if (name == QLatin1String(item.name))
+                dpb->insertString(st, item.tag, value.constData());
+        }
+    }
+    return dpb;
+}
+
+} // namespace
+
+Database::Database(QObject* parent) : QObject(parent) {}
+
+Database::~Database()
+{
+    try {
+        disconnect();
+    } catch (const DbError&) {
+        // The process is leaving the connection behind; nothing to report to.
+    }
+}
+
+IAttachment* Database::attachment() const
+{
+    if (!m_attachment)
+        throw DbError(QStringLiteral("Database not connected"));
+    return m_attachment;
+}
+
+void Database::connect()
+{
+    if (m_attachment)
+        return;
+    emit beforeConnect();
+    const QByteArray path = Cp1251::encode(m_name);
+    m_attachment = FbClient::call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = buildDpb(st, m_params);
+        struct Guard
+        {
+            IXpbBuilder* b;
+            ~Guard() { b->dispose(); }
+        } guard{dpb};
+        IProvider* provider = FbClient::master()->getDispatcher();
+        struct ProviderGuard
+        {
+            IProvider* p;
+            ~ProviderGuard() { p->release(); }
+        } pguard{provider};
+        return provider->attachDatabase(st, path.constData(), dpb->getBufferLength(st),
+                                        dpb->getBuffer(st));
+    });
+}
+
+void Database::disconnect()
+{
+    if (!m_attachment)
+        return;
+    emit aboutToDisconnect();
+    IAttachment* att = m_attachment;
+    m_attachment = nullptr;
+    try {
+        FbClient::call([&](ThrowStatusWrapper* st) { att->detach(st); });
+    } catch (const DbError&) {
+        // A lost connection cannot be detached cleanly; drop the handle.
+        att->release();
+        throw;
+    }
+}
+
+void Database::create(const QString& name, const QStringList& params, int dialect)
+{
+    const QByteArray path = Cp1251::encode(name);
+    FbClient::call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = buildDpb(st, params);
+        struct Guard
+        {
+            IXpbBuilder* b;
+            ~Guard() { b->dispose(); }
+        } guard{dpb};
+        dpb->insertInt(st, isc_dpb_sql_dialect, dialect);
+        dpb->insertString(st, isc_dpb_set_db_charset, "WIN1251");
+        dpb->insertInt(st, isc_dpb_page_size, 8192);
+        IProvider* provider = FbClient::master()->getDispatcher();
+        struct ProviderGuard
+        {
+            IProvider* p;
+            ~ProviderGuard() { p->release(); }
+        } pguard{provider};
+        IAttachment* att = provider->createDatabase(st, path.constData(),
+                                                    dpb->getBufferLength(st), dpb->getBuffer(st));
+        att->detach(st);
+    });
+}

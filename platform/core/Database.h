@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+namespace Firebird {
+class IAttachment;
+}
+
+// A connection to one Firebird database: a bare file path opens it in-process,
+// "host:path" or "host/port:path" goes through a server.
+class Database : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Database(QObject* parent = nullptr);
+    ~Database() override;
+
+    void setDatabaseName(const QString& name) { m_name = name; }
+    QString databaseName() const { return m_name; }
+    // Connection parameters, one "name=value" per line (user_name, password, lc_ctype, ...).
+    void setParams(const QStringList& lines) { m_params = lines; }
+    QStringList params() const { return m_params; }
+    void setSqlDialect(int dialect) { m_dialect = dialect; }
+    int sqlDialect() const { return m_dialect; }
+
+    void connect();
+    void disconnect();
+    bool connected() const { return m_attachment != nullptr; }
+    Firebird::IAttachment* attachment() const;
+
+    // Creates a new database file with the given parameters; refuses an existing file.
+    static void create(const QString& name, const QStringList& params, int dialect = 3);
+
+signals:
+    void beforeConnect();
+    // Transactions and statements release their handles here, before the attachment goes.
+    void aboutToDisconnect();
+
+private:
+    QString m_name;
+    QStringList m_params;
+    int m_dialect = 3;
+    Firebird::IAttachment* m_attachment = nullptr;
+};

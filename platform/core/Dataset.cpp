@@ -1,0 +1,657 @@
+#include "platform/core/Dataset.h"
+
+#include "platform/core/Database.h"
+#include "platform/core/DbError.h"
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+const QString kEmptyDataset = QStringLiteral("Cannot perform this operation on an empty dataset");
+
+int compareValues(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.typeId() == QMetaType::QString)
+        return QString::localeAwareCompare(a.toString(), b.toString());
+    const QPartialOrdering o = QVariant::compare(a, b);
+    if (o == QPartialOrdering::Less)
+        return -1;
+    if (o == QPartialOrdering::Greater)
+        return 1;
+    return 0;
+}
+
+} // namespace
+
+Dataset::Dataset(QObject* parent) : QObject(parent), m_select(new SqlStatement(this))
+{
+    m_detailTimer.setSingleShot(true);
+    connect(&m_detailTimer, &QTimer::timeout, this, &Dataset::reloadFromMaster);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::setDatabase(Database* db)
+{
+    m_db = db;
+    m_select->setDatabase(db);
+}
+
+void Dataset::setTransaction(Transaction* tr)
+{
+    m_tr = tr;
+    m_select->setTransaction(tr);
+}
+
+void Dataset::setSelectSql(const QString& sql)
+{
+    m_selectText = sql;
+    m_activeSelect = effectiveSelect();
+}
+
+void Dataset::setGeneratorKey(const QString& field, const QString& generator)
+{
+    m_genField = field.toUpper();
+    m_generator = generator;
+}
+
+void Dataset::setMaster(Dataset* master, int delayMs)
+{
+    m_master = master;
+    m_detailTimer.setInterval(delayMs);
+    connect(master, &Dataset::afterOpen, this, &Dataset::reloadFromMaster);
+    connect(master, &Dataset::afterScroll, this, &Dataset::masterScrolled);
+    connect(master, &Dataset::afterClose, this, [this] {
+        m_detailTimer.stop();
+        if (isEditing()) {
+            try {
+                post();
+            } catch (const DbError& e) {
+                emit failed(e.message());
+                cancel();
+            }
+        }
+        close();
+    });
+}
+
+void Dataset::syncWithMaster()
+{
+    if (m_detailTimer.isActive()) {
+        m_detailTimer.stop();
+        reloadFromMaster();
+    }
+}
+
+int Dataset::masterId() const
+{
+    if (!m_master || m_master->currentRow() < 0)
+        return 0;
+    return m_master->value(QStringLiteral("ID")).toInt();
+}
+
+void Dataset::masterScrolled()
+{
+    if (m_master && m_master->isOpen())
+        m_detailTimer.start();
+}
+
+void Dataset::reloadFromMaster()
+{
+    m_detailTimer.stop();
+    if (!m_master || !m_master->isOpen())
+        return;
+    const QVariant id = m_master->currentRow() < 0 ? QVariant() : m_master->value("ID");
+    if (isOpen() && id == m_loadedMasterId)
+        return;
+    try {
+        if (isEditing())
+            post();
+        close();
+        open();
+    } catch (const DbError& e) {
+        emit failed(e.message());
+    }
+}
+
+void Dataset::addCondition(const QString& name, const QString& text)
+{
+    m_conditions.append({name, text, false});
+}
+
+void Dataset::setConditionEnabled(const QString& name, bool on)
+{
+    for (Condition& c : m_conditions) {
+        if (c.name == name)
+            c.enabled = on;
+    }
+}
+
+bool Dataset::conditionEnabled(const QString& name) const
+{
+    for (const Condition& c : m_conditions) {
+        if (c.name == name)
+            return c.enabled;
+    }
+    return false;
+}
+
+void Dataset::applyConditions() { m_activeSelect = effectiveSelect(); }
+
+QString Dataset::effectiveSelect() const
+{
+    QString extra;
+    for (const Condition& c : m_conditions) {
+        if (c.enabled)
+            extra += QStringLiteral("\nand (") + c.text + QLatin1Char(')');
+    }
+    if (extra.isEmpty())
+        return m_selectText;
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    qsizetype cut = m_selectText.size();
+    for (auto it = orderBy.globalMatch(m_selectText); it.hasNext();)
+        cut = it.next().capturedStart();
+    QString head = m_selectText.left(cut);
+    while (!head.isEmpty() && head.back().isSpace())
+        head.chop(1);
+    static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (!where.match(head).hasMatch())
+        extra = QStringLiteral("\nwhere ") + extra.mid(5);
+    return head + extra + QStringLiteral("\n\n") + m_selectText.mid(cut);
+}
+
+void Dataset::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.toUpper(), value);
+}
+
+QVariant Dataset::param(const QString& name) const { return m_params.value(name.toUpper()); }
+
+void Dataset::setState(State s)
+{
+    if (m_state == s)
+        return;
+    m_state = s;
+    emit stateChanged(s);
+}
+
+void Dataset::open()
+{
+    if (isOpen())
+        return;
+    if (!m_tr)
+        throw DbError(QStringLiteral("Dataset has no transaction"));
+    if (m_select->sql() != m_activeSelect)
+        m_select->setSql(m_activeSelect);
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
+        m_select->setParam(it.key(), it.value());
+    if (m_master) {
+        m_loadedMasterId = m_master->currentRow() < 0 ? QVariant() : m_master->value("ID");
+        m_select->setParam(QStringLiteral("MAS_ID"), m_loadedMasterId);
+    }
+    const MessageCodec& codec = m_select->outputCodec();
+    emit aboutToReset();
+    m_fields.clear();
+    for (int i = 0; i < codec.count(); ++i)
+        m_fields.push_back(codec.slot(i).info);
+    m_rows.clear();
+    m_allFetched = true;
+    // A text parameter wider than its column cannot match anything: the set opens empty.
+    if (m_select->paramsFit()) {
+        m_select->openCursor();
+        m_allFetched = false;
+    }
+    m_state = State::Browse;
+    if (m_fetchAllOnOpen)
+        fetchAll();
+    else
+        fetchMore(m_fetchBlock);
+    m_current = m_rows.empty() ? -1 : 0;
+    emit reset();
+    emit stateChanged(m_state);
+    emit afterOpen();
+    emit afterScroll();
+}
+
+void Dataset::close()
+{
+    if (!isOpen())
+        return;
+    emit aboutToReset();
+    m_select->close();
+    m_rows.clear();
+    m_allFetched = true;
+    m_current = -1;
+    m_edit.clear();
+    m_editRow = -1;
+    m_state = State::Inactive;
+    emit reset();
+    emit stateChanged(m_state);
+    emit afterClose();
+}
+
+int Dataset::fieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList out;
+    for (const FieldInfo& f : m_fields)
+        out << f.name;
+    return out;
+}
+
+int Dataset::fetchMore(int rows)
+{
+    if (m_allFetched || !isOpen())
+        return 0;
+    std::vector<QByteArray> batch;
+    QByteArray msg;
+    while (int(batch.size()) < rows) {
+        if (!m_select->fetchRaw(msg)) {
+            m_allFetched = true;
+            m_select->close();
+            break;
+        }
+        batch.push_back(msg);
+    }
+    if (batch.empty())
+        return 0;
+    const int first = int(m_rows.size());
+    const int last = first + int(batch.size()) - 1;
+    emit rowsAboutToBeInserted(first, last);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(batch.begin()),
+                  std::make_move_iterator(batch.end()));
+    emit rowsInserted(first, last);
+    return int(batch.size());
+}
+
+void Dataset::fetchAll()
+{
+    while (!m_allFetched)
+        fetchMore(4096);
+}
+
+void Dataset::setCurrentRow(int row)
+{
+    if (!isOpen() || m_rows.empty())
+        return;
+    row = std::clamp(row, 0, int(m_rows.size()) - 1);
+    if (row == m_current)
+        return;
+    if (isEditing())
+        post();
+    m_current = row;
+    emit afterScroll();
+}
+
+bool Dataset::locate(const QString& fieldName, const QVariant& value)
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0 || !isOpen())
+        return false;
+    for (int row = 0;; ++row) {
+        if (row >= int(m_rows.size()) && fetchMore(m_fetchBlock * 10) == 0)
+            return false;
+        const QVariant v = this->value(row, f);
+        if (!v.isNull() && v.toString() == value.toString()) {
+            setCurrentRow(row);
+            return true;
+        }
+    }
+}
+
+QVariant Dataset::value(int row, int field) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || field < 0 || field >= fieldCount())
+        return QVariant();
+    if (row == m_editRow && isEditing())
+        return m_edit.value(field);
+    return m_select->decode(m_rows[size_t(row)], field);
+}
+
+QVariant Dataset::value(const QString& name) const
+{
+    const int f = fieldIndex(name);
+    if (f < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    return value(m_current, f);
+}
+
+QString Dataset::asString(const QString& name) const
+{
+    const QVariant v = value(name);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    return v.toString();
+}
+
+int Dataset::asInteger(const QString& name) const { return value(name).toInt(); }
+
+QDate Dataset::asDate(const QString& name) const { return value(name).toDate(); }
+
+void Dataset::setValue(const QString& name, const QVariant& v)
+{
+    const int f = fieldIndex(name);
+    if (f < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    if (!isOpen())
+        throw DbError(QStringLiteral("Dataset is not open"));
+    if (m_state == State::Browse)
+        edit();
+    m_edit[f] = v;
+    emit rowChanged(m_editRow);
+}
+
+void Dataset::loadDefaults()
+{
+    m_edit = QVector<QVariant>(fieldCount());
+    QString relation;
+    for (const FieldInfo& f : m_fields) {
+        if (!f.relation.isEmpty()) {
+            relation = f.relation;
+            break;
+        }
+    }
+    if (relation.isEmpty())
+        return;
+    SqlStatement meta;
+    meta.setDatabase(m_db);
+    meta.setTransaction(m_tr);
+    meta.setSql(QStringLiteral(
+        "select trim(rf.rdb$field_name), coalesce(rf.rdb$default_source, f.rdb$default_source) "
+        "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+        "where rf.rdb$relation_name = :REL"));
+    meta.setParam(QStringLiteral("REL"), relation);
+    QStringList exprs;
+    QList<int> targets;
+    static const QRegularExpression keyword(QStringLiteral("^\\s*default\\s+"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (meta.execQuery(); !meta.eof(); meta.next()) {
+        const QString source = meta.value(1).toString();
+        const int f = fieldIndex(meta.value(0).toString());
+        if (source.trimmed().isEmpty() || f < 0 || m_fields[size_t(f)].relation != relation)
+            continue;
+        exprs << QString(source).remove(keyword);
+        targets << f;
+    }
+    meta.close();
+    if (exprs.isEmpty())
+        return;
+    // Defaults come from the database's own metadata; evaluating them there keeps their meaning.
+    SqlStatement eval;
+    eval.setDatabase(m_db);
+    eval.setTransaction(m_tr);
+    eval.setSql(QStringLiteral("select ") + exprs.join(QStringLiteral(", ")) +
+                QStringLiteral(" from rdb$database"));
+    eval.execQuery();
+    for (int i = 0; i < targets.size(); ++i)
+        m_edit[targets[i]] = eval.value(i);
+    eval.close();
+}
+
+void Dataset::append()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Dataset is not open"));
+    if (isEditing())
+        post();
+    loadDefaults();
+    if (!m_genField.isEmpty()) {
+        const int f = fieldIndex(m_genField);
+        SqlStatement gen;
+        gen.setDatabase(m_db);
+        gen.setTransaction(m_tr);
+        gen.setSql(QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(m_generator));
+        gen.execQuery();
+        if (f >= 0)
+            m_edit[f] = gen.value(0).toInt();
+        gen.close();
+    }
+    m_rowBeforeInsert = m_current;
+    const int row = m_rows.empty() ? 0 : m_current + 1;
+    emit rowsAboutToBeInserted(row, row);
+    m_rows.insert(m_rows.begin() + row, QByteArray());
+    m_editRow = row;
+    m_current = row;
+    m_state = State::Insert;
+    emit rowsInserted(row, row);
+    emit stateChanged(m_state);
+    emit afterScroll();
+}
+
+void Dataset::edit()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Dataset is not open"));
+    if (isEditing())
+        return;
+    if (m_rows.empty()) {
+        append();
+        return;
+    }
+    m_edit = QVector<QVariant>(fieldCount());
+    for (int f = 0; f < fieldCount(); ++f)
+        m_edit[f] = m_select->decode(m_rows[size_t(m_current)], f);
+    m_editRow = m_current;
+    setState(State::Edit);
+}
+
+QVariant Dataset::originalValue(int field) const
+{
+    if (field < 0 || m_current < 0 || m_state == State::Insert)
+        return QVariant();
+    return m_select->decode(m_rows[size_t(m_current)], field);
+}
+
+QVariant Dataset::modifyParam(const QString& name) const
+{
+    if (name == QLatin1String("MAS_ID"))
+        return masterId();
+    if (name.startsWith(QLatin1String("OLD_")))
+        return originalValue(fieldIndex(name.mid(4)));
+    const int f = fieldIndex(name);
+    if (f >= 0)
+        return value(m_current, f);
+    return m_params.value(name);
+}
+
+void Dataset::runModify(const QString& text, bool insert)
+{
+    const int keyField = insert && !m_returnedKey.isEmpty() ? fieldIndex(m_returnedKey) : -1;
+    const bool wantKey = keyField >= 0 && m_edit.value(keyField).isNull();
+    SqlStatement stmt;
+    stmt.setDatabase(m_db);
+    stmt.setTransaction(m_tr);
+    stmt.setSql(wantKey ? text + QStringLiteral("\nRETURNING ") + m_returnedKey : text);
+    for (const QString& name : stmt.paramNames())
+        stmt.setParam(name, modifyParam(name));
+    stmt.execQuery();
+    if (wantKey)
+        m_edit[keyField] = stmt.value(0);
+}
+
+QByteArray Dataset::encodeRow(const QVector<QVariant>& values) const
+{
+    const MessageCodec& codec = m_select->outputCodec();
+    QByteArray raw = codec.emptyMessage();
+    for (int f = 0; f < codec.count(); ++f) {
+        if (codec.slot(f).info.type != FieldType::Blob)
+            codec.encode(raw, f, values.value(f));
+    }
+    return raw;
+}
+
+void Dataset::post()
+{
+    if (!isEditing())
+        return;
+    const bool inserting = m_state == State::Insert;
+    const QString text = inserting ? m_insertText : m_updateText;
+    if (text.isEmpty())
+        throw DbError(QStringLiteral("Dataset cannot be modified"));
+    runModify(text, inserting);
+    if (m_autoCommit)
+        m_tr->commitRetaining();
+    const int row = m_editRow;
+    m_rows[size_t(row)] = encodeRow(m_edit);
+    m_edit.clear();
+    m_editRow = -1;
+    setState(State::Browse);
+    m_lastRefreshFound = refreshRow(row);
+    emit rowChanged(row);
+    emit afterPost();
+    if (m_master)
+        m_master->refreshCurrentRow();
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Insert) {
+        const int row = m_editRow;
+        m_edit.clear();
+        m_editRow = -1;
+        emit rowAboutToBeRemoved(row);
+        m_rows.erase(m_rows.begin() + row);
+        m_state = State::Browse;
+        emit rowRemoved(row);
+        m_current = m_rows.empty() ? -1 : std::clamp(m_rowBeforeInsert, 0, int(m_rows.size()) - 1);
+        emit stateChanged(m_state);
+        emit afterScroll();
+    } else if (m_state == State::Edit) {
+        const int row = m_editRow;
+        m_edit.clear();
+        m_editRow = -1;
+        setState(State::Browse);
+        emit rowChanged(row);
+    }
+}
+
+void Dataset::remove()
+{
+    if (!isOpen() || m_rows.empty())
+        throw DbError(kEmptyDataset);
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_deleteText.isEmpty())
+        throw DbError(QStringLiteral("Dataset cannot be modified"));
+    SqlStatement stmt;
+    stmt.setDatabase(m_db);
+    stmt.setTransaction(m_tr);
+    stmt.setSql(m_deleteText);
+    for (const QString& name : stmt.paramNames())
+        stmt.setParam(name, modifyParam(name));
+    stmt.execQuery();
+    if (m_autoCommit)
+        m_tr->commitRetaining();
+    const int row = m_current;
+    emit rowAboutToBeRemoved(row);
+    m_rows.erase(m_rows.begin() + row);
+    emit rowRemoved(row);
+    m_current = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
+    emit afterDelete();
+    emit afterScroll();
+    if (m_master)
+        m_master->refreshCurrentRow();
+}
+
+bool Dataset::refreshRow(int row)
+{
+    if (m_refreshText.isEmpty() || row < 0 || row >= int(m_rows.size()))
+        return false;
+    SqlStatement stmt;
+    stmt.setDatabase(m_db);
+    stmt.setTransaction(m_tr);
+    stmt.setSql(m_refreshText);
+    for (const QString& name : stmt.paramNames()) {
+        QVariant v;
+        if (name == QLatin1String("MAS_ID"))
+            v = masterId();
+        else if (name.startsWith(QLatin1String("OLD_")))
+            v = value(row, fieldIndex(name.mid(4)));
+        else if (fieldIndex(name) >= 0)
+            v = value(row, fieldIndex(name));
+        else
+            v = m_params.value(name);
+        stmt.setParam(name, v);
+    }
+    stmt.execQuery();
+    if (stmt.eof()) {
+        stmt.close();
+        return false;
+    }
+    const MessageCodec& codec = m_select->outputCodec();
+    QByteArray raw = m_rows[size_t(row)];
+    for (int f = 0; f < codec.count(); ++f) {
+        const int src = stmt.fieldIndex(codec.slot(f).info.name);
+        if (src >= 0 && codec.slot(f).info.type != FieldType::Blob)
+            codec.encode(raw, f, stmt.value(src));
+    }
+    stmt.close();
+    m_rows[size_t(row)] = raw;
+    return true;
+}
+
+void Dataset::refreshCurrentRow()
+{
+    if (!isOpen() || isEditing() || m_current < 0)
+        return;
+    if (refreshRow(m_current))
+        emit rowChanged(m_current);
+}
+
+void Dataset::sortBy(const QString& fieldName)
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0 || !isOpen())
+        return;
+    if (isEditing())
+        post();
+    fetchAll();
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<QVariant> keys(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        keys[i] = m_select->decode(m_rows[i], f);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return compareValues(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    emit aboutToReset();
+    std::vector<QByteArray> sorted;
+    sorted.reserve(m_rows.size());
+    int current = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == m_current)
+            current = int(i);
+        sorted.push_back(std::move(m_rows[size_t(order[i])]));
+    }
+    m_rows = std::move(sorted);
+    m_current = current;
+    emit reset();
+}
+
+void Dataset::setRowValue(int row, const QString& name, const QVariant& v)
+{
+    const int f = fieldIndex(name);
+    if (f < 0 || row < 0 || row >= int(m_rows.size()) || row == m_editRow)
+        return;
+    m_select->outputCodec().encode(m_rows[size_t(row)], f, v);
+    emit rowChanged(row);
+}

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "platform/core/FieldType.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <vector>
+
+class Database;
+class Transaction;
+class SqlStatement;
+
+// An editable result set: a select read on demand through an open cursor, with
+// insert/update/delete/refresh statements, named conditions and an optional master.
+//
+// Parameters of the modifying statements take the current value of the column of the same name;
+// "OLD_x" the value column x had when the row was read; "MAS_ID" the master's current ID.
+// A refresh parameter that names no column takes the select's value of that parameter.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
+    Q_ENUM(State)
+
+    explicit Dataset(QObject* parent = nullptr);
+    ~Dataset() override;
+
+    void setDatabase(Database* db);
+    void setTransaction(Transaction* tr);
+    Transaction* transaction() const { return m_tr; }
+    void setSelectSql(const QString& sql);
+    QString selectSql() const { return m_selectText; }
+    void setInsertSql(const QString& sql) { m_insertText = sql; }
+    void setUpdateSql(const QString& sql) { m_updateText = sql; }
+    void setDeleteSql(const QString& sql) { m_deleteText = sql; }
+    void setRefreshSql(const QString& sql) { m_refreshText = sql; }
+    // A new row draws its key field from the generator at once.
+    void setGeneratorKey(const QString& field, const QString& generator);
+    // A new row with an empty key field gets the key the database assigned on insert.
+    void setReturnedKey(const QString& field) { m_returnedKey = field.toUpper(); }
+    // Commit retaining after every successful post and delete.
+    void setAutoCommit(bool on) { m_autoCommit = on; }
+    void setFetchAll(bool on) { m_fetchAllOnOpen = on; }
+    // Rows read right away when the set opens; the rest as they are asked for.
+    void setFetchBlock(int rows) { m_fetchBlock = rows; }
+
+    // Detail of master: opens with it and follows its current row after delayMs of quiet.
+    void setMaster(Dataset* master, int delayMs = 300);
+    Dataset* master() const { return m_master; }
+    // Applies a pending master change at once.
+    void syncWithMaster();
+
+    void addCondition(const QString& name, const QString& text);
+    void setConditionEnabled(const QString& name, bool on);
+    bool conditionEnabled(const QString& name) const;
+    void applyConditions();
+
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+
+    int fieldCount() const { return int(m_fields.size()); }
+    const FieldInfo& field(int i) const { return m_fields[size_t(i)]; }
+    int fieldIndex(const QString& name) const;
+    QStringList fieldNames() const;
+
+    // Rows read so far (the whole set once allFetched()).
+    int recordCount() const { return int(m_rows.size()); }
+    bool allFetched() const { return m_allFetched; }
+    int fetchMore(int rows);
+    void fetchAll();
+
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row);
+    void first() { setCurrentRow(0); }
+    bool locate(const QString& fieldName, const QVariant& value);
+
+    QVariant value(int row, int field) const;
+    QVariant value(const QString& name) const;
+    QString asString(const QString& name) const;
+    int asInteger(const QString& name) const;
+    QDate asDate(const QString& name) const;
+    // Puts the set into editing state by itself when browsing.
+    void setValue(const QString& name, const QVariant& value);
+
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+    void refreshCurrentRow();
+    // Whether the last post found its row again with the refresh statement.
+    bool lastRefreshFound() const { return m_lastRefreshFound; }
+    // Sets a stored value of a row that is not being edited (a looked-up name, say).
+    void setRowValue(int row, const QString& name, const QVariant& value);
+    void sortBy(const QString& fieldName);
+
+signals:
+    void afterOpen();
+    void afterClose();
+    void afterScroll();
+    void stateChanged(Dataset::State state);
+    void afterPost();
+    void afterDelete();
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowAboutToBeRemoved(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+    // A failure in work the set did by itself (a detail following its master).
+    void failed(const QString& message);
+
+private:
+    struct Condition
+    {
+        QString name;
+        QString text;
+        bool enabled = false;
+    };
+
+    void setState(State s);
+    QString effectiveSelect() const;
+    QVariant modifyParam(const QString& name) const;
+    QVariant originalValue(int field) const;
+    void runModify(const QString& text, bool insert);
+    bool refreshRow(int row);
+    QByteArray encodeRow(const QVector<QVariant>& values) const;
+    void loadDefaults();
+    void masterScrolled();
+    void reloadFromMaster();
+    int masterId() const;
+
+    Database* m_db = nullptr;
+    Transaction* m_tr = nullptr;
+    SqlStatement* m_select = nullptr;
+    QString m_selectText, m_insertText, m_updateText, m_deleteText, m_refreshText;
+    QString m_activeSelect;
+    QString m_genField, m_generator, m_returnedKey;
+    bool m_autoCommit = false;
+    bool m_fetchAllOnOpen = false;
+    int m_fetchBlock = 100;
+    QHash<QString, QVariant> m_params;
+    QList<Condition> m_conditions;
+
+    Dataset* m_master = nullptr;
+    QTimer m_detailTimer;
+    QVariant m_loadedMasterId;
+
+    State m_state = State::Inactive;
+    std::vector<FieldInfo> m_fields;
+    std::vector<QByteArray> m_rows;
+    bool m_allFetched = true;
+    int m_current = -1;
+    // The row being edited or inserted: typed values and what it was before.
+    QVector<QVariant> m_edit;
+    int m_editRow = -1;
+    int m_rowBeforeInsert = -1;
+    bool m_lastRefreshFound = false;
+};

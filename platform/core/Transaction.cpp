@@ -1,0 +1,135 @@
+#include "platform/core/Transaction.h"
+
+#include "platform/core/Database.h"
+#include "platform/core/FbClient.h"
+
+#include <ibase.h>
+
+#include <QByteArray>
+
+using namespace Firebird;
+
+namespace {
+
+struct TpbItem
+{
+    const char* name;
+    char tag;
+};
+
+constexpr TpbItem kTpbItems[] = {
+    {"consistency", isc_tpb_consistency}, {"concurrency", isc_tpb_concurrency},
+    {"wait", isc_tpb_wait},               {"nowait", isc_tpb_nowait},
+    {"read", isc_tpb_read},               {"write", isc_tpb_write},
+    {"read_committed", isc_tpb_read_committed}, {"rec_version", isc_tpb_rec_version},
+    {"no_rec_version", isc_tpb_no_rec_version},
+};
+
+QByteArray buildTpb(const QStringList& lines)
+{
+    QByteArray tpb(1, char(isc_tpb_version3));
+    for (QString line : lines) {
+        line = line.trimmed().toLower();
+        if (line.startsWith(QLatin1String("isc_tpb_")))
+            line = line.mid(8);
+        bool known = false;
+        for (const TpbItem& item : kTpbItems) {
+            if (line == QLatin1String(item.name)) {
+                tpb.append(item.tag);
+                known = true;
+            }
+        }
+        if (!known && !line.isEmpty())
+            throw DbError(QStringLiteral("Unknown transaction parameter: %1").arg(line));
+    }
+    return tpb;
+}
+
+} // namespace
+
+Transaction::Transaction(QObject* parent) : QObject(parent) {}
+
+Transaction::~Transaction()
+{
+    if (active()) {
+        try {
+            rollback();
+        } catch (const DbError&) {
+            drop();
+        }
+    }
+}
+
+void Transaction::setDatabase(Database* db)
+{
+    if (m_db)
+        QObject::disconnect(m_db, nullptr, this, nullptr);
+    m_db = db;
+    if (m_db) {
+        connect(m_db, &Database::aboutToDisconnect, this, [this] {
+            if (!active())
+                return;
+            try {
+                rollback();
+            } catch (const DbError&) {
+                drop();
+            }
+        });
+    }
+}
+
+ITransaction* Transaction::handle() const
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("Transaction is not active"));
+    return m_handle;
+}
+
+void Transaction::start()
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("Transaction has no database"));
+    if (m_handle)
+        throw DbError(QStringLiteral("Transaction is already active"));
+    const QByteArray tpb = buildTpb(m_params);
+    IAttachment* att = m_db->attachment();
+    m_handle = FbClient::call([&](ThrowStatusWrapper* st) {
+        return att->startTransaction(st, unsigned(tpb.size()),
+                                     reinterpret_cast<const unsigned char*>(tpb.constData()));
+    });
+}
+
+void Transaction::commit()
+{
+    ITransaction* h = handle();
+    emit aboutToEnd();
+    FbClient::call([&](ThrowStatusWrapper* st) { h->commit(st); });
+    m_handle = nullptr;
+}
+
+void Transaction::commitRetaining()
+{
+    ITransaction* h = handle();
+    FbClient::call([&](ThrowStatusWrapper* st) { h->commitRetaining(st); });
+}
+
+void Transaction::rollback()
+{
+    ITransaction* h = handle();
+    emit aboutToEnd();
+    try {
+        FbClient::call([&](ThrowStatusWrapper* st) { h->rollback(st); });
+    } catch (const DbError&) {
+        drop();
+        throw;
+    }
+    m_handle = nullptr;
+}
+
+void Transaction::drop()
+{
+    if (m_handle) {
+        m_handle->release();
+        m_handle = nullptr;
+    }
+}

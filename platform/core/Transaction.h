@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+class Database;
+namespace Firebird {
+class ITransaction;
+}
+
+// A transaction over one Database, described by parameter lines such as
+// "write", "isc_tpb_nowait", "read_committed", "rec_version".
+class Transaction : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Transaction(QObject* parent = nullptr);
+    ~Transaction() override;
+
+    void setDatabase(Database* db);
+    Database* database() const { return m_db; }
+    void setParams(const QStringList& lines) { m_params = lines; }
+    QStringList params() const { return m_params; }
+
+    void start();
+    void startIfNeeded()
+    {
+        if (!active())
+            start();
+    }
+    void commit();
+    // Commits and keeps the transaction context and its open cursors.
+    void commitRetaining();
+    void rollback();
+    bool active() const { return m_handle != nullptr; }
+    Firebird::ITransaction* handle() const;
+
+signals:
+    // Statements close their cursors before the transaction ends for good.
+    void aboutToEnd();
+
+private:
+    void drop();
+
+    Database* m_db = nullptr;
+    QStringList m_params;
+    Firebird::ITransaction* m_handle = nullptr;
+};
