@@ -1,1 +1,83 @@
 #include "db/DatabaseCreator.h"
+
+#include "db/SchemaText.h"
+#include "platform/core/Database.h"
+#include "platform/core/DbError.h"
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+QStringList defaultParams()
+{
+    const QString user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+    const QString password = qEnvironmentVariable("ISC_PASSWORD", QStringLiteral("plumbirch"));
+    return {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
+            QStringLiteral("lc_ctype=WIN1251")};
+}
+
+bool isLocalPath(const QString& path)
+{
+    // "host:path" and "host/port:path" name a server; "C:..." style drive letters do not occur here.
+    static const QRegularExpression remote(QStringLiteral("^[^/\\\\]{2,}:"));
+    return !remote.match(path).hasMatch();
+}
+
+void runScript(Database& db, const QString& script)
+{
+    Transaction tr;
+    tr.setDatabase(&db);
+    tr.setParams({QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
+    tr.start();
+    for (const QString& text : DatabaseCreator::splitScript(script)) {
+        SqlStatement stmt;
+        stmt.setDatabase(&db);
+        stmt.setTransaction(&tr);
+        stmt.setSql(text);
+        stmt.execQuery();
+        stmt.close();
+        // Later statements use the objects the earlier ones made.
+        tr.commitRetaining();
+    }
+    tr.commit();
+}
+
+} // namespace
+
+QStringList DatabaseCreator::splitScript(const QString& script)
+{
+    QStringList out;
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.trimmed() == QLatin1String("^")) {
+            if (!current.trimmed().isEmpty())
+                out << current.trimmed();
+            current.clear();
+        } else if (!line.trimmed().startsWith(QLatin1String("--"))) {
+            current += line + QLatin1Char('\n');
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+void DatabaseCreator::create(const QString& path, bool demo, const QStringList& params)
+{
+    if (isLocalPath(path) && QFileInfo::exists(path))
+        throw DbError(QStringLiteral("%1 already exists; it is left as it is").arg(path));
+    const QStringList lines = params.isEmpty() ? defaultParams() : params;
+    Database::create(path, lines);
+    Database db;
+    db.setDatabaseName(path);
+    db.setParams(lines);
+    db.connect();
+    runScript(db, QString::fromUtf8(SchemaText::kSchema));
+    if (demo)
+        runScript(db, QString::fromUtf8(SchemaText::kDemo));
+    db.disconnect();
+}

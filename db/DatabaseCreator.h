@@ -1,2 +1,16 @@
 #pragma once
+
 #include <QString>
+#include <QStringList>
+
+// Creates the database file of the program from the delivered schema.
+namespace DatabaseCreator {
+
+// Refuses to touch an existing file. demo adds the demo data set.
+// params: connection lines (user_name, password, lc_ctype); empty uses the program's own.
+void create(const QString& path, bool demo, const QStringList& params = {});
+
+// Statements of a script whose statements are separated by lines holding only "^".
+QStringList splitScript(const QString& script);
+
+} // namespace DatabaseCreator

@@ -1,1 +1,27 @@
-int main() { return 0; }
+// selvora-createdb PATH [--demo]: makes a new database file with the delivered schema.
+#include "db/DatabaseCreator.h"
+#include "platform/core/DbError.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
+    if (args.size() != 1 || args.first().startsWith(QLatin1Char('-'))) {
+        std::fprintf(stderr, "usage: selvora-createdb PATH [--demo]\n");
+        return 2;
+    }
+    try {
+        DatabaseCreator::create(args.first(), demo);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "selvora-createdb: %s\n", e.message().toLocal8Bit().constData());
+        return 1;
+    }
+    std::printf("created %s%s\n", args.first().toLocal8Bit().constData(),
+                demo ? " with demo data" : "");
+    return 0;
+}

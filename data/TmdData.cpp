@@ -1,0 +1,184 @@
+#include "data/TmdData.h"
+
+#include "data/Statements.h"
+#include "platform/core/DataSource.h"
+#include "platform/core/Database.h"
+#include "platform/core/Dataset.h"
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+
+#include <QDir>
+
+namespace {
+
+template <typename T> T* named(QObject* parent, const QString& name)
+{
+    T* obj = new T(parent);
+    obj->setObjectName(name);
+    return obj;
+}
+
+QString envOr(const char* name, const QString& fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? fallback : v;
+}
+
+} // namespace
+
+QStringList TmdData::transactionParams()
+{
+    return {QStringLiteral("write"), QStringLiteral("isc_tpb_nowait"),
+            QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+}
+
+QStringList TmdData::connectionParams()
+{
+    return {QStringLiteral("user_name=") + envOr("ISC_USER", QStringLiteral("SYSDBA")),
+            QStringLiteral("password=") + envOr("ISC_PASSWORD", QStringLiteral("plumbirch")),
+            QStringLiteral("lc_ctype=WIN1251")};
+}
+
+Dataset* TmdData::makeList(const QString& name, const char* sql, const QString& sourceName,
+                           DataSource*& source)
+{
+    Dataset* ds = named<Dataset>(this, name);
+    ds->setDatabase(DB);
+    ds->setTransaction(Tr);
+    ds->setSelectSql(QString::fromUtf8(sql));
+    ds->setFetchAll(true);
+    source = named<DataSource>(this, sourceName);
+    source->setDataset(ds);
+    return ds;
+}
+
+TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_appDir(appDir)
+{
+    setObjectName(QStringLiteral("mdData"));
+
+    DB = named<Database>(this, QStringLiteral("DB"));
+    DB->setParams(connectionParams());
+    DB->setSqlDialect(3);
+    connect(DB, &Database::beforeConnect, this, [this] { DB->setDatabaseName(databasePath()); });
+
+    Tr = named<Transaction>(this, QStringLiteral("Tr"));
+    Tr->setDatabase(DB);
+    Tr->setParams(transactionParams());
+
+    DataStudents = named<DataSource>(this, QStringLiteral("DataStudents"));
+    SQLStudents = named<Dataset>(this, QStringLiteral("SQLStudents"));
+    SQLStudents->setDatabase(DB);
+    SQLStudents->setTransaction(Tr);
+    SQLStudents->setSelectSql(QString::fromUtf8(Statements::kSQLStudentsSelect));
+    SQLStudents->setInsertSql(QString::fromUtf8(Statements::kSQLStudentsInsert));
+    SQLStudents->setUpdateSql(QString::fromUtf8(Statements::kSQLStudentsUpdate));
+    SQLStudents->setDeleteSql(QString::fromUtf8(Statements::kSQLStudentsDelete));
+    SQLStudents->setRefreshSql(QString::fromUtf8(Statements::kSQLStudentsRefresh));
+    SQLStudents->setGeneratorKey(QStringLiteral("ID"), QStringLiteral("GEN_TBL_STUDENTS_ID"));
+    SQLStudents->setAutoCommit(true);
+    SQLStudents->addCondition(QStringLiteral("ByName"),
+                              QString::fromUtf8(Statements::kByNameCondition));
+    // Students without a year of study, for the empty row of the course filter.
+    SQLStudents->addCondition(QStringLiteral("NoCourse"), QStringLiteral("TS.NUM_KURS is null"));
+    DataStudents->setDataset(SQLStudents);
+    connect(SQLStudents, &Dataset::afterOpen, this, &TmdData::SQLStudentsAfterOpen);
+
+    SQLFilterFaculties = makeList(QStringLiteral("SQLFilterFaculties"),
+                                  Statements::kSQLFilterFaculties,
+                                  QStringLiteral("DataFilterFaculties"), DataFilterFaculties);
+
+    SQLPays = named<Dataset>(this, QStringLiteral("SQLPays"));
+    SQLPays->setDatabase(DB);
+    SQLPays->setTransaction(Tr);
+    SQLPays->setSelectSql(QString::fromUtf8(Statements::kSQLPaysSelect));
+    SQLPays->setInsertSql(QString::fromUtf8(Statements::kSQLPaysInsert));
+    SQLPays->setUpdateSql(QString::fromUtf8(Statements::kSQLPaysUpdate));
+    SQLPays->setDeleteSql(QString::fromUtf8(Statements::kSQLPaysDelete));
+    SQLPays->setRefreshSql(QString::fromUtf8(Statements::kSQLPaysRefresh));
+    // The database assigns the key of a new payment; read it back so the row stays editable.
+    SQLPays->setReturnedKey(QStringLiteral("ID"));
+    SQLPays->setAutoCommit(true);
+    SQLPays->setMaster(SQLStudents, 300);
+    DataPays = named<DataSource>(this, QStringLiteral("DataPays"));
+    DataPays->setDataset(SQLPays);
+
+    TrUpdate = named<Transaction>(this, QStringLiteral("TrUpdate"));
+    TrUpdate->setDatabase(DB);
+    TrUpdate->setParams(transactionParams());
+
+    SQLFilterCourses = makeList(QStringLiteral("SQLFilterCourses"), Statements::kSQLFilterCourses,
+                                QStringLiteral("DataFilterCourses"), DataFilterCourses);
+
+    SQLSAvePArams = named<SqlStatement>(this, QStringLiteral("SQLSAvePArams"));
+    SQLSAvePArams->setDatabase(DB);
+    SQLSAvePArams->setTransaction(TrUpdate);
+    SQLSAvePArams->setSql(QString::fromUtf8(Statements::kSQLSAvePArams));
+    SQLSAvePArams->setAutoStart(true);
+    SQLSAvePArams->setAutoCommit(true);
+
+    SQLGetParams = named<SqlStatement>(this, QStringLiteral("SQLGetParams"));
+    SQLGetParams->setDatabase(DB);
+    SQLGetParams->setTransaction(Tr);
+    SQLGetParams->setSql(QString::fromUtf8(Statements::kSQLGetParams));
+
+    SQLFilterCountries = makeList(QStringLiteral("SQLFilterCountries"),
+                                  Statements::kSQLFilterCountries,
+                                  QStringLiteral("DataFilterCountries"), DataFilterCountries);
+
+    SQLSaveGridXML = named<SqlStatement>(this, QStringLiteral("SQLSaveGridXML"));
+    SQLSaveGridXML->setDatabase(DB);
+    SQLSaveGridXML->setTransaction(TrUpdate);
+    SQLSaveGridXML->setSql(QString::fromUtf8(Statements::kSQLSaveGridXML));
+    SQLSaveGridXML->setAutoStart(true);
+    SQLSaveGridXML->setAutoCommit(true);
+
+    SQLLoadGridXML = named<SqlStatement>(this, QStringLiteral("SQLLoadGridXML"));
+    SQLLoadGridXML->setDatabase(DB);
+    SQLLoadGridXML->setTransaction(Tr);
+    SQLLoadGridXML->setSql(QString::fromUtf8(Statements::kSQLLoadGridXML));
+    SQLLoadGridXML->setAutoStart(true);
+
+    SQLFaculty = makeList(QStringLiteral("SQLFaculty"), Statements::kSQLFaculty,
+                          QStringLiteral("DataFaculty"), DataFaculty);
+    SQLCountry = makeList(QStringLiteral("SQLCountry"), Statements::kSQLCountry,
+                          QStringLiteral("DataCountry"), DataCountry);
+    SQLCourse = makeList(QStringLiteral("SQLCourse"), Statements::kSQLCourse,
+                         QStringLiteral("DataCourse"), DataCourse);
+    SQLPaysFrom = makeList(QStringLiteral("SQLPaysFrom"), Statements::kSQLPaysFrom,
+                           QStringLiteral("DataPaysFrom"), DataPaysFrom);
+}
+
+TmdData::~TmdData()
+{
+    try {
+        DB->disconnect();
+    } catch (...) {
+        // The connection is gone with the program; nothing is pending (every save commits).
+    }
+}
+
+QString TmdData::databasePath() const
+{
+    return QDir(m_appDir).filePath(QStringLiteral("Selvora.FDB"));
+}
+
+void TmdData::connectAndStart()
+{
+    DB->connect();
+    Tr->start();
+}
+
+void TmdData::openFilterLists()
+{
+    SQLFilterFaculties->open();
+    SQLFilterCourses->open();
+    SQLFilterCountries->open();
+}
+
+void TmdData::SQLStudentsAfterOpen()
+{
+    // Opening an open list does nothing, so these are read once per run.
+    SQLFaculty->open();
+    SQLCountry->open();
+    SQLCourse->open();
+}
