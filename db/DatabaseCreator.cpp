@@ -9,15 +9,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace {
-
-QStringList defaultParams()
+QStringList DatabaseCreator::defaultParams()
 {
     const QString user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
     const QString password = qEnvironmentVariable("ISC_PASSWORD", QStringLiteral("plumbirch"));
     return {QStringLiteral("user_name=") + user, QStringLiteral("password=") + password,
             QStringLiteral("lc_ctype=WIN1251")};
 }
+
+namespace {
 
 bool isLocalPath(const QString& path)
 {
@@ -70,11 +70,13 @@ void DatabaseCreator::create(const QString& path, bool demo, const QStringList& 
 {
     if (isLocalPath(path) && QFileInfo::exists(path))
         throw DbError(QStringLiteral("%1 already exists; it is left as it is").arg(path));
-    const QStringList lines = params.isEmpty() ? defaultParams() : params;
+    const QStringList lines = params.isEmpty() ? DatabaseCreator::defaultParams() : params;
     Database::create(path, lines);
+    QStringList connectLines = lines;
+    connectLines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("force_write")); });
     Database db;
     db.setDatabaseName(path);
-    db.setParams(lines);
+    db.setParams(connectLines);
     db.connect();
     runScript(db, QString::fromUtf8(SchemaText::kSchema));
     if (demo)

@@ -10,6 +10,9 @@ namespace DatabaseCreator {
 // params: connection lines (user_name, password, lc_ctype); empty uses the program's own.
 void create(const QString& path, bool demo, const QStringList& params = {});
 
+// The program's own connection lines; add "force_write=0" for a throwaway file.
+QStringList defaultParams();
+
 // Statements of a script whose statements are separated by lines holding only "^".
 QStringList splitScript(const QString& script);
 

@@ -28,6 +28,10 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const QStringList& params)
         const qsizetype eq = line.indexOf('=');
         const QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
         const QByteArray value = Cp1251::encode(eq < 0 ? QString() : line.mid(eq + 1));
+        if (name == QLatin1String("force_write")) {
+            dpb->insertInt(st, isc_dpb_force_write, line.mid(eq + 1).trimmed().toInt());
+            continue;
+        }
         for (const DpbItem& item : kDpbItems) {
             if (name == QLatin1String(item.name))
                 dpb->insertString(st, item.tag, value.constData());

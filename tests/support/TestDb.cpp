@@ -9,7 +9,9 @@
 
 TestDb::TestDb(bool demo)
 {
-    DatabaseCreator::create(path(), demo);
+    // A throwaway file needs no synchronous writes.
+    DatabaseCreator::create(path(), demo,
+                            DatabaseCreator::defaultParams() << QStringLiteral("force_write=0"));
 }
 
 QString TestDb::path() const { return QDir(m_dir.path()).filePath(QStringLiteral("Selvora.FDB")); }

@@ -1,0 +1,381 @@
+#include "TestDb.h"
+#include "data/TmdData.h"
+#include "platform/core/DataSource.h"
+#include "platform/core/Database.h"
+#include "platform/core/Dataset.h"
+#include "platform/core/DbError.h"
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+// A small register: two faculties, two countries, students chosen to show order and joins.
+const char* kFixture = R"(INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (1, 'Физический')
+^
+INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (2, 'Химический')
+^
+INSERT INTO TBL_COUNTRIES (ID, NAME_COUNTRY) VALUES (1, 'Россия')
+^
+INSERT INTO TBL_PAYS_FROM (ID, NAME_PAY_FROM) VALUES (1, 'Наличные')
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (1, 'Яковлев', 'Анна', 1, 1, 1)
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (2, 'Абрамов', 'Борис', 2, 1, 2)
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (3, 'Чернов', 'Вера', -1, 7, NULL)
+^
+INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY, KURS_BY_DAY, PAY_FROM_ID) VALUES (1, '2024-09-01', 100, 20, 90.5, 1)
+^
+INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY, KURS_BY_DAY, PAY_FROM_ID) VALUES (1, '2025-02-01', 200, 0, 95, 0)
+^
+SET GENERATOR GEN_TBL_STUDENTS_ID TO 3
+)";
+
+QStringList column(Dataset* ds, const QString& field)
+{
+    QStringList out;
+    ds->fetchAll();
+    const int f = ds->fieldIndex(field);
+    for (int r = 0; r < ds->recordCount(); ++r)
+        out << ds->value(r, f).toString();
+    return out;
+}
+
+// Opens the student list the way the main window does.
+void openStudents(TmdData& md, int faculty = 0, int country = 0, int course = -1,
+                  const QString& name = {})
+{
+    md.SQLStudents->close();
+    md.SQLStudents->setParam("FACULTY_ID", faculty);
+    md.SQLStudents->setParam("COUNTRY_ID", country);
+    md.SQLStudents->setParam("ID_COURSE", course);
+    md.SQLStudents->setConditionEnabled("ByName", !name.isEmpty());
+    md.SQLStudents->applyConditions();
+    if (!name.isEmpty())
+        md.SQLStudents->setParam("FIND_NAME", name);
+    md.SQLStudents->open();
+}
+
+// A second connection, as another program on the same database would have.
+struct OtherConnection
+{
+    Database db;
+    Transaction tr;
+    explicit OtherConnection(const QString& path)
+    {
+        db.setDatabaseName(path);
+        db.setParams(TmdData::connectionParams());
+        db.connect();
+        tr.setDatabase(&db);
+        tr.setParams(TmdData::transactionParams());
+        tr.start();
+    }
+    QVariant scalar(const QString& sql)
+    {
+        SqlStatement s;
+        s.setDatabase(&db);
+        s.setTransaction(&tr);
+        s.setSql(sql);
+        s.execQuery();
+        return s.value(0);
+    }
+    void exec(const QString& sql)
+    {
+        SqlStatement s;
+        s.setDatabase(&db);
+        s.setTransaction(&tr);
+        s.setSql(sql);
+        s.execQuery();
+    }
+};
+
+} // namespace
+
+class TstDataModule : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<TmdData> m_md;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>(false);
+        m_db->exec(QString::fromUtf8(kFixture));
+        m_md = std::make_unique<TmdData>(m_db->dir());
+        m_md->connectAndStart();
+        m_md->openFilterLists();
+    }
+    void cleanup()
+    {
+        m_md.reset();
+        m_db.reset();
+    }
+
+    void componentsAreNamedInOrder()
+    {
+        QStringList names;
+        for (QObject* c : m_md->children())
+            names << c->objectName();
+        const QStringList expected{"DB", "Tr", "DataStudents", "SQLStudents", "SQLFilterFaculties",
+                                   "DataFilterFaculties", "SQLPays", "DataPays", "TrUpdate",
+                                   "SQLFilterCourses", "DataFilterCourses", "SQLSAvePArams",
+                                   "SQLGetParams", "SQLFilterCountries", "DataFilterCountries",
+                                   "SQLSaveGridXML", "SQLLoadGridXML", "SQLFaculty", "DataFaculty",
+                                   "SQLCountry", "DataCountry", "SQLCourse", "DataCourse",
+                                   "SQLPaysFrom", "DataPaysFrom"};
+        for (const QString& n : expected)
+            QVERIFY2(names.contains(n), qPrintable(n));
+        QCOMPARE(m_md->objectName(), QStringLiteral("mdData"));
+    }
+
+    void choiceLists()
+    {
+        QCOMPARE(column(m_md->SQLFilterFaculties, "NAME_FACULTY"),
+                 (QStringList{"<Все факультеты>", "Физический", "Химический"}));
+        // Students without a year add one empty row.
+        QCOMPARE(column(m_md->SQLFilterCourses, "NUM_COURSE"),
+                 (QStringList{"", "<Все курсы>", "1", "2"}));
+        QCOMPARE(column(m_md->SQLFilterCountries, "NAME_COUNTRY"),
+                 (QStringList{"<Все страны>", "Россия"}));
+        QVERIFY(!m_md->SQLFaculty->isOpen());
+        openStudents(*m_md);
+        QVERIFY(m_md->SQLFaculty->isOpen() && m_md->SQLCountry->isOpen() &&
+                m_md->SQLCourse->isOpen());
+        QCOMPARE(column(m_md->SQLFaculty, "ID"), (QStringList{"-1", "1", "2"}));
+        m_md->SQLPaysFrom->open();
+        QCOMPARE(column(m_md->SQLPaysFrom, "NAME_PAY_FROM"),
+                 (QStringList{"<без источника>", "Наличные"}));
+    }
+
+    void listOrderAndJoins()
+    {
+        openStudents(*m_md);
+        // Sorted by first name, not by surname.
+        QCOMPARE(column(m_md->SQLStudents, "NAME_STUDENT"),
+                 (QStringList{"Анна", "Борис", "Вера"}));
+        // No faculty and an unknown country show empty names and stay listed.
+        m_md->SQLStudents->setCurrentRow(2);
+        QCOMPARE(m_md->SQLStudents->asString("NAME_FACULTY"), QString());
+        QCOMPARE(m_md->SQLStudents->asString("NAME_COUNTRY"), QString());
+        QVERIFY(m_md->SQLStudents->value("NUM_KURS").isNull());
+    }
+
+    void filterAndNameCondition_data()
+    {
+        QTest::addColumn<int>("faculty");
+        QTest::addColumn<int>("course");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("surnames");
+        QTest::newRow("all") << 0 << -1 << "" << QStringList{"Яковлев", "Абрамов", "Чернов"};
+        QTest::newRow("faculty") << 2 << -1 << "" << QStringList{"Абрамов"};
+        QTest::newRow("course") << 0 << 1 << "" << QStringList{"Яковлев"};
+        QTest::newRow("name any case, inside") << 0 << -1 << "РНО" << QStringList{"Чернов"};
+        QTest::newRow("name and faculty") << 1 << -1 << "ов" << QStringList{"Яковлев"};
+        QTest::newRow("quote and percent are text") << 0 << -1 << "'%" << QStringList{};
+        QTest::newRow("blank is a condition") << 0 << -1 << " " << QStringList{};
+        QTest::newRow("longer than the column") << 0 << -1 << QString(300, 'a') << QStringList{};
+    }
+    void filterAndNameCondition()
+    {
+        QFETCH(int, faculty);
+        QFETCH(int, course);
+        QFETCH(QString, name);
+        openStudents(*m_md, faculty, 0, course, name);
+        QTEST(column(m_md->SQLStudents, "FAMILY_STUDENT"), "surnames");
+        // Switched off, the select is the stored one again.
+        openStudents(*m_md);
+        QCOMPARE(m_md->SQLStudents->recordCount(), 3);
+    }
+
+    void newStudentTakesGeneratorKeyAndDefaults()
+    {
+        openStudents(*m_md);
+        m_md->SQLStudents->append();
+        QCOMPARE(m_md->SQLStudents->state(), Dataset::State::Insert);
+        QCOMPARE(m_md->SQLStudents->asInteger("ID"), 4);
+        QCOMPARE(m_md->SQLStudents->asInteger("FACULTY_ID"), -1); // the column's declared default
+        m_md->SQLStudents->cancel();
+        QCOMPARE(m_md->SQLStudents->recordCount(), 3);
+        m_md->SQLStudents->append();
+        QCOMPARE(m_md->SQLStudents->asInteger("ID"), 5); // a cancelled row used its number
+        m_md->SQLStudents->setValue("FAMILY_STUDENT", "Новиков");
+        m_md->SQLStudents->setValue("NAME_STUDENT", "Глеб");
+        m_md->SQLStudents->setValue("FACULTY_ID", 2);
+        m_md->SQLStudents->setValue("COUNTRY_ID", 1);
+        m_md->SQLStudents->setValue("SEC_NAME_STUDENT", "");
+        m_md->SQLStudents->post();
+        QCOMPARE(m_md->SQLStudents->state(), Dataset::State::Browse);
+        // Read again after the post: the joined name arrives.
+        QVERIFY(m_md->SQLStudents->lastRefreshFound());
+        QCOMPARE(m_md->SQLStudents->asString("NAME_FACULTY"), QStringLiteral("Химический"));
+        // Committed at once, empty text stored as NULL.
+        OtherConnection other(m_db->path());
+        QCOMPARE(other.scalar("select family_student from tbl_students where id=5").toString(),
+                 QStringLiteral("Новиков"));
+        QVERIFY(other.scalar("select sec_name_student from tbl_students where id=5").isNull());
+    }
+
+    void editUpdateAndCancel()
+    {
+        openStudents(*m_md);
+        Dataset* s = m_md->SQLStudents;
+        QSignalSpy states(s, &Dataset::stateChanged);
+        s->setValue("FAMILY_STUDENT", "Яковлева"); // editing starts by itself
+        QCOMPARE(s->state(), Dataset::State::Edit);
+        s->cancel();
+        QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Яковлев"));
+        s->edit();
+        s->setValue("BIRTH_DATE", QDate(2001, 2, 3));
+        s->post();
+        OtherConnection other(m_db->path());
+        QCOMPARE(other.scalar("select birth_date from tbl_students where id=1").toDate(),
+                 QDate(2001, 2, 3));
+        QVERIFY(states.count() >= 4);
+    }
+
+    void refreshNotFindingTheRowKeepsSavedValues()
+    {
+        // With a course chosen, a student moved to another course is not found again.
+        openStudents(*m_md, 0, 0, 1);
+        Dataset* s = m_md->SQLStudents;
+        s->setValue("NUM_KURS", 3);
+        s->post();
+        QVERIFY(!s->lastRefreshFound());
+        QCOMPARE(s->recordCount(), 1);
+        QCOMPARE(s->asInteger("NUM_KURS"), 3);
+    }
+
+    void deleteRules()
+    {
+        openStudents(*m_md, 1);
+        Dataset* s = m_md->SQLStudents;
+        // A student with payments is kept by the foreign key; the database says why.
+        try {
+            s->remove();
+            QFAIL("delete of a student with payments succeeded");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("FOREIGN KEY", Qt::CaseInsensitive), qPrintable(e.message()));
+        }
+        QCOMPARE(s->recordCount(), 1);
+        openStudents(*m_md, 2);
+        s->remove();
+        QCOMPARE(s->recordCount(), 0);
+        try {
+            s->remove();
+            QFAIL("delete on an empty list succeeded");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Cannot perform this operation on an empty dataset"));
+        }
+        // Editing an empty list starts a new row.
+        s->edit();
+        QCOMPARE(s->state(), Dataset::State::Insert);
+        s->cancel();
+    }
+
+    void paymentsFollowTheStudentAfterQuiet()
+    {
+        openStudents(*m_md);
+        Dataset* p = m_md->SQLPays;
+        QVERIFY(p->isOpen());
+        QCOMPARE(column(p, "STUDY_PAY"), (QStringList{"200", "100"})); // newest first
+        QCOMPARE(p->value(1, p->fieldIndex("SUM_PAY")).toDouble(), 120.0);
+        QSignalSpy reloads(p, &Dataset::afterOpen);
+        QElapsedTimer clock;
+        clock.start();
+        m_md->SQLStudents->setCurrentRow(1);
+        m_md->SQLStudents->setCurrentRow(2);
+        m_md->SQLStudents->setCurrentRow(1);
+        QCOMPARE(reloads.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(reloads.count(), 1, 2000);
+        QVERIFY(clock.elapsed() >= 290);
+        QCOMPARE(p->recordCount(), 0);
+    }
+
+    void newPaymentGetsItsKeyAndSums()
+    {
+        openStudents(*m_md);
+        Dataset* p = m_md->SQLPays;
+        p->append();
+        QVERIFY(p->value("ID").isNull());
+        QCOMPARE(p->value("DATA_PAY").toDate(), QDate::currentDate()); // declared default
+        p->setValue("STUDENT_ID", m_md->SQLStudents->asInteger("ID"));
+        p->setValue("STUDY_PAY", 10.5);
+        p->setValue("LIVE_PAY", 2);
+        p->setValue("KURS_BY_DAY", 100);
+        p->post();
+        QVERIFY(p->asInteger("ID") > 0);
+        QCOMPARE(p->value("SUM_PAY").toDouble(), 12.5);
+        QCOMPARE(p->value("STUDY_PAY_RUB").toDouble(), 1050.0);
+        // The new payment can be edited and deleted at once.
+        p->setValue("LIVE_PAY", 3);
+        p->post();
+        QCOMPARE(p->value("SUM_PAY").toDouble(), 13.5);
+        p->remove();
+        OtherConnection other(m_db->path());
+        QCOMPARE(other.scalar("select count(*) from tbl_pays").toInt(), 2);
+    }
+
+    void lockConflictFailsAtOnceAndKeepsTheEdit()
+    {
+        openStudents(*m_md);
+        OtherConnection other(m_db->path());
+        other.exec("update tbl_students set num_kurs=5 where id=1"); // not committed
+        Dataset* s = m_md->SQLStudents;
+        s->setValue("FAMILY_STUDENT", "Конфликтов");
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY_THROWS_EXCEPTION(DbError, s->post());
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(s->state(), Dataset::State::Edit);
+        QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Конфликтов"));
+        other.tr.rollback();
+        s->post();
+        QCOMPARE(s->state(), Dataset::State::Browse);
+    }
+
+    void cursorSurvivesCommitRetainingWhileFetching()
+    {
+        QString script;
+        for (int i = 10; i < 260; ++i)
+            script += QStringLiteral("INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT) "
+                                     "VALUES (%1, 'С%1', 'Я%1')\n^\n").arg(i);
+        m_db->exec(script);
+        m_md->SQLStudents->setFetchBlock(100);
+        openStudents(*m_md);
+        Dataset* s = m_md->SQLStudents;
+        QCOMPARE(s->recordCount(), 100);
+        QVERIFY(!s->allFetched());
+        s->setValue("FAMILY_STUDENT", "Первый");
+        s->post(); // commits retaining
+        s->fetchAll();
+        QCOMPARE(s->recordCount(), 253);
+        QVERIFY(s->locate("ID", 259));
+        QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("С259"));
+        QVERIFY(!s->locate("ID", 99999));
+        QCOMPARE(s->asInteger("ID"), 259);
+    }
+
+    void missingDatabaseFileReportsTheEngineText()
+    {
+        QTemporaryDir empty;
+        TmdData md(empty.path());
+        try {
+            md.connectAndStart();
+            QFAIL("connected to a missing file");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("Selvora.FDB"), qPrintable(e.message()));
+        }
+        QVERIFY(!md.DB->connected());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDataModule)
+#include "tst_datamodule.moc"
