@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Replaces the running executable with the build the update server offers for it.
+class ProgramUpdater
+{
+  public:
+    // serverUrl: "http://host:port"; publicKey: the release key as hex or base64 text;
+    // runningVersion: this build's version as the server's version list writes it.
+    ProgramUpdater(const QString& serverUrl, const QString& publicKey,
+                   const QString& executablePath, const QString& runningVersion);
+
+    // True when a new, correctly signed build now stands at the executable's path. Never throws.
+    bool UpdateProgram() const;
+    // Starts the executable detached, from its own folder.
+    bool startNewInstance() const;
+
+    QString versionListUrl() const;
+    QString archiveUrl(const QString& version) const;
+
+  private:
+    QString m_serverUrl;
+    QString m_publicKey;
+    QString m_executablePath;
+    QString m_runningVersion;
+};
