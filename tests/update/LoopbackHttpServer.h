@@ -1,0 +1,162 @@
+#pragma once
+
+// A real HTTP/1.0 server on 127.0.0.1 in its own thread, since the client under test blocks the
+// calling thread while it waits for the answer.
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <memory>
+
+struct HttpReply
+{
+    enum Mode
+    {
+        Answer,   // status line, headers, whole body
+        Drop,     // close the connection without a word
+        CutShort, // announce the whole body, send half of it, close
+    };
+    int status = 200;
+    QByteArray body;
+    QByteArray extraHeaders; // e.g. "Location: /x\r\n"
+    Mode mode = Answer;
+};
+
+Q_DECLARE_METATYPE(HttpReply)
+
+class LoopbackHttpServer
+{
+  public:
+    LoopbackHttpServer()
+    {
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            m_context.get(),
+            [this] {
+                m_server = new QTcpServer(m_context.get());
+                m_server->listen(QHostAddress::LocalHost, 0);
+                m_port = m_server->serverPort();
+                QObject::connect(m_server, &QTcpServer::newConnection, m_context.get(),
+                                 [this] { acceptAll(); });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+
+    ~LoopbackHttpServer()
+    {
+        QMetaObject::invokeMethod(
+            m_context.get(), [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+    // Reply for one request target (path and query); others get the fallback.
+    void setReply(const QByteArray& target, const HttpReply& reply)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_replies.insert(target, reply);
+    }
+    void setFallback(const HttpReply& reply)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_fallback = reply;
+    }
+
+    // Request lines and headers as received, in order.
+    QList<QByteArray> requestHeads() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_heads;
+    }
+    QList<QByteArray> targets() const
+    {
+        QList<QByteArray> result;
+        for (const QByteArray& head : requestHeads())
+            result.append(head.split(' ').value(1));
+        return result;
+    }
+
+    // A port on which nothing listens.
+    static QString closedPortUrl()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        const quint16 port = probe.serverPort();
+        probe.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+  private:
+    void acceptAll()
+    {
+        while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            if (fallback().mode == HttpReply::Drop) {
+                socket->abort();
+                continue;
+            }
+            auto received = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, received] {
+                received->append(socket->readAll());
+                const qsizetype end = received->indexOf("\r\n\r\n");
+                if (end >= 0 && !socket->property("answered").toBool()) {
+                    socket->setProperty("answered", true);
+                    answer(socket, received->left(end));
+                }
+            });
+        }
+    }
+
+    HttpReply fallback() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_fallback;
+    }
+
+    void answer(QTcpSocket* socket, const QByteArray& head)
+    {
+        HttpReply reply;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_heads.append(head);
+            reply = m_replies.value(head.split(' ').value(1), m_fallback);
+        }
+        if (reply.mode == HttpReply::Drop) {
+            socket->abort();
+            return;
+        }
+        const QByteArray reason = reply.status < 400 ? "OK" : "Error";
+        socket->write("HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n" +
+                      "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n" +
+                      reply.extraHeaders + "\r\n");
+        socket->write(reply.mode == HttpReply::CutShort ? reply.body.left(reply.body.size() / 2)
+                                                        : reply.body);
+        socket->disconnectFromHost();
+    }
+
+    QThread m_thread;
+    std::unique_ptr<QObject> m_context = std::make_unique<QObject>();
+    QTcpServer* m_server = nullptr;
+    quint16 m_port = 0;
+
+    mutable QMutex m_mutex;
+    QHash<QByteArray, HttpReply> m_replies;
+    HttpReply m_fallback{
+        404, "<html><body><h1>404 Not Found</h1></body></html>", {}, HttpReply::Answer};
+    QList<QByteArray> m_heads;
+};
