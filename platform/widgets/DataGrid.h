@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/core/DataSource.h"
+#include "platform/widgets/GridColumn.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Dataset;
+class MemTable;
+class GridDataLink;
+class GridModel;
+class GridTableView;
+class GridHeaderView;
+class GridFooterBar;
+class QScrollBar;
+class QTableView;
+
+// What a cell is painted with; a cell-params hook may change it.
+struct GridCellParams
+{
+    QColor background;
+    QColor fontColor;
+    QFont font;
+    QString text;
+};
+
+// The data grid: rows of a Dataset (through a DataSource) or of a MemTable, shown in columns
+// of its own (a column list separate from the fields), with multi-line titles, a row
+// indicator, check-box cells, edit buttons, a footer row with sums and alternating row
+// colours. The current row follows the data both ways. Data errors are reported through
+// failed(), or shown in a message box when nothing listens to it.
+class DataGrid : public QFrame
+{
+    Q_OBJECT
+  public:
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const { return m_dataSource; }
+    void setMemTable(MemTable* table);
+    // The Dataset or MemTable behind the grid; null when unbound.
+    Dataset* dataset() const;
+    MemTable* memTable() const;
+    GridDataLink* dataLink() const { return m_link; }
+    QTableView* view() const;
+
+    // Columns.
+    int columnCount() const { return int(m_columns.size()); }
+    GridColumn* column(int i) const { return m_columns[size_t(i)].get(); }
+    int columnIndex(const GridColumn* column) const;
+    GridColumn* addColumn(const QString& fieldName = QString());
+    void removeColumn(int i);
+    void clearColumns();
+    // Batches column changes into one relayout.
+    void beginUpdate();
+    void endUpdate();
+
+    // Grid font is the widget's font; its colour is kept here.
+    QColor fontColor() const { return m_fontColor; }
+    void setFontColor(const QColor& color);
+    QFont titleFont() const;
+    void setTitleFont(const QFont& font);
+    QColor evenRowColor() const { return m_evenRowColor; }
+    void setEvenRowColor(const QColor& color);
+    QColor oddRowColor() const { return m_oddRowColor; }
+    void setOddRowColor(const QColor& color);
+    // The least row height in pixels; the text's own height wins over smaller values, so the
+    // normal value 4 gives rows as high as the font needs.
+    int rowHeight() const { return m_rowHeight; }
+    void setRowHeight(int pixels);
+    int rowLines() const { return m_rowLines; }
+    void setRowLines(int lines);
+    // Pixels a row takes on screen.
+    int rowPixelHeight() const;
+
+    bool keepSelectionVisible() const { return m_keepSelection; }
+    void setKeepSelectionVisible(bool on);
+    // In-place editing of cells (off by default).
+    bool editingEnabled() const { return m_editing; }
+    void setEditingEnabled(bool on);
+    // The indicator's title cell: a drop-down mark, and presses reported as
+    // indicatorTitleMouseDown.
+    bool indicatorDropDownSign() const { return m_dropDownSign; }
+    void setIndicatorDropDownSign(bool on);
+
+    using CellParamsHook =
+        std::function<void(const GridColumn& column, int row, GridCellParams& params)>;
+    void setCellParamsHook(CellParamsHook hook) { m_cellHook = std::move(hook); }
+
+    // Row shown as current; -1 when there are no rows.
+    int currentRow() const;
+    // Field index of the column's field in the bound data; -1 when it has none.
+    int fieldIndexOf(const GridColumn& column) const;
+    // The footer's value (a sum over all rows), invalid when the column has no footer.
+    QVariant footerValue(int column) const;
+    // Text shown in a cell.
+    QString cellText(int row, int column) const;
+    // Default width of a column given no width: its field's display width in characters.
+    int defaultColumnWidth(const GridColumn& column) const;
+
+    // Used by the helpers that draw the grid.
+    void columnChanged(GridColumn* column, bool geometry);
+    CellParamsHook cellParamsHook() const { return m_cellHook; }
+    GridCellParams cellParams(int row, int column) const;
+    bool isEvenRow(int row) const { return (row + 1) % 2 == 0; }
+    void reportError(const QString& message);
+    void deleteCurrentRecord();
+    void emitTitleClick(int column);
+    void emitIndicatorTitlePress(Qt::MouseButton button, const QPoint& viewPos);
+    void emitDoubleClick() { emit dblClick(); }
+    void updateFooter();
+
+  signals:
+    void dblClick();
+    void titleBtnClick(int index, GridColumn* column);
+    // pos in the grid's own coordinates.
+    void indicatorTitleMouseDown(Qt::MouseButton button, const QPoint& pos);
+    void failed(const QString& message);
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void bind(GridDataLink* link);
+    void relayout();
+    void applyColumnGeometry();
+    void syncFromData();
+    void syncToData(int row);
+    void invalidateFooter();
+    void computeFooter();
+
+    std::vector<std::unique_ptr<GridColumn>> m_columns;
+    GridTableView* m_view;
+    GridHeaderView* m_header;
+    GridFooterBar* m_footer;
+    QScrollBar* m_hscroll;
+    GridModel* m_model;
+    GridDataLink* m_link = nullptr;
+    QPointer<DataSource> m_dataSource;
+    QColor m_fontColor = Qt::black;
+    std::optional<QFont> m_titleFont;
+    QColor m_evenRowColor = QColor(208, 208, 205);
+    QColor m_oddRowColor = Qt::white;
+    int m_rowHeight = 4;
+    int m_rowLines = 1;
+    bool m_keepSelection = false;
+    bool m_editing = false;
+    bool m_dropDownSign = false;
+    CellParamsHook m_cellHook;
+    int m_updateDepth = 0;
+    bool m_relayoutPending = false;
+    bool m_syncing = false;
+    bool m_applyingGeometry = false;
+    bool m_footerDirty = true;
+    bool m_footerScheduled = false;
+    std::vector<QVariant> m_footerValues;
+};

@@ -1,0 +1,73 @@
+#include "platform/widgets/GridTableView.h"
+
+#include "platform/core/DbError.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridDataLink.h"
+#include "platform/widgets/GridIndicatorTitle.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+GridTableView::GridTableView(DataGrid* grid)
+    : QTableView(grid), m_grid(grid), m_indicatorTitle(new GridIndicatorTitle(grid, this))
+{
+    setCornerButtonEnabled(false);
+}
+
+void GridTableView::keyPressEvent(QKeyEvent* event)
+{
+    GridDataLink* link = m_grid->dataLink();
+    if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
+        m_grid->deleteCurrentRecord();
+        return;
+    }
+    if (m_grid->editingEnabled() && link && state() != EditingState) {
+        try {
+            const bool atEnd = currentIndex().row() >= model()->rowCount() - 1;
+            if ((event->key() == Qt::Key_Down && atEnd && !link->isInserting() &&
+                 link->allFetched()) ||
+                event->key() == Qt::Key_Insert) {
+                link->append();
+                return;
+            }
+            if (event->key() == Qt::Key_Escape && link->isEditing()) {
+                link->cancel();
+                return;
+            }
+        } catch (const DbError& e) {
+            m_grid->reportError(e.message());
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridTableView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_grid->emitDoubleClick();
+}
+
+void GridTableView::updateGeometries()
+{
+    QTableView::updateGeometries();
+    const int x = frameWidth();
+    m_indicatorTitle->setGeometry(
+        x, x, verticalHeader()->isHidden() ? 0 : verticalHeader()->width(),
+        horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height());
+    m_indicatorTitle->raise();
+    m_grid->updateFooter();
+}
+
+void GridTableView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    viewport()->update();
+}
+
+void GridTableView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
+}
