@@ -1,0 +1,110 @@
+#include "data/ParamsFile.h"
+
+#include "data/XmlTextReader.h"
+#include "data/XmlTextWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+QString ParamsFile::normalizedName(const QString& name)
+{
+    QString out = name;
+    out.replace(u' ', u'_');
+    return out;
+}
+
+void ParamsFile::load(const QString& path)
+{
+    m_path = path;
+    m_root.clear();
+    m_problems.clear();
+    m_restoredFromBackup = false;
+
+    if (QFileInfo::exists(path)) {
+        readFile(path);
+    } else if (QFileInfo::exists(backupPath())) {
+        // The file went missing between rotation and write (or by hand): the backup is the
+        // newest content there is.
+        m_restoredFromBackup = true;
+        readFile(backupPath());
+        m_root.setName(rootName());
+        save();
+    } else {
+        m_root.setName(rootName());
+        save();
+    }
+    m_root.setName(rootName());
+}
+
+void ParamsFile::readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_problems.append(
+            QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_problems.append(
+            QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    }
+    XmlTextReader reader;
+    reader.read(bytes, m_root);
+    m_problems += reader.problems();
+}
+
+QString ParamsFile::value(const QString& section, const QString& name, bool* found) const
+{
+    if (found)
+        *found = false;
+    const XmlElement* s = m_root.child(normalizedName(section));
+    const XmlElement* p = s ? s->child(normalizedName(name)) : nullptr;
+    if (!p || XmlElement::isBlank(p->text()))
+        return QString();
+    if (found)
+        *found = true;
+    return p->text();
+}
+
+void ParamsFile::setValue(const QString& section, const QString& name, const QString& value)
+{
+    const QString s = normalizedName(section);
+    const QString p = normalizedName(name);
+    XmlElement* sectionElement = m_root.child(s);
+    if (!sectionElement)
+        sectionElement = m_root.appendChild(s);
+    sectionElement->setName(s);
+    XmlElement* param = sectionElement->child(p);
+    if (!param)
+        param = sectionElement->appendChild(p);
+    param->setName(p);
+    param->setText(value);
+}
+
+bool ParamsFile::save()
+{
+    if (m_path.isEmpty())
+        return false;
+    const QByteArray bytes = XmlTextWriter::toBytes(m_root);
+    QSaveFile out(m_path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    if (out.write(bytes) != bytes.size() || !out.flush()) {
+        out.cancelWriting();
+        return false;
+    }
+    // The new content is complete on disk; only now does the current file become the backup.
+    const QString backup = backupPath();
+    const bool hadFile = QFileInfo::exists(m_path);
+    if (hadFile) {
+        QFile::remove(backup);
+        QFile::rename(m_path, backup);
+    }
+    if (out.commit())
+        return true;
+    if (hadFile && !QFileInfo::exists(m_path))
+        QFile::rename(backup, m_path);
+    return false;
+}
