@@ -1,13 +1,19 @@
 #include "data/TmdData.h"
 
 #include "data/Statements.h"
+#include "platform/core/Cp1251.h"
+#include "platform/core/DbError.h"
+#include "update/ProgramUpdater.h"
+#include "update/UpdateSettings.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -146,6 +152,149 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
                          QStringLiteral("DataCourse"), DataCourse);
     SQLPaysFrom = makeList(QStringLiteral("SQLPaysFrom"), Statements::kSQLPaysFrom,
                            QStringLiteral("DataPaysFrom"), DataPaysFrom);
+
+    DataModuleCreate();
+}
+
+void TmdData::DataModuleCreate()
+{
+    m_params.load(QDir(m_appDir).filePath(QStringLiteral("sel_vora.prm")));
+}
+
+QString TmdData::GetParam(const QString& Section, const QString& Name, const QString& Default,
+                          bool IgnoreDB)
+{
+    const QString s = ParamsFile::normalizedName(Section);
+    const QString p = ParamsFile::normalizedName(Name);
+    if (!IgnoreDB && DB->connected()) {
+        SQLGetParams->close();
+        SQLGetParams->setParam(QStringLiteral("ITEM_NAME"), s);
+        SQLGetParams->setParam(QStringLiteral("PARAM_NAME"), p);
+        SQLGetParams->execQuery();
+        if (!SQLGetParams->eof())
+            return SQLGetParams->value(0).toString();
+    }
+    bool found = false;
+    const QString fromFile = m_params.value(s, p, &found);
+    return found ? fromFile : Default;
+}
+
+void TmdData::SaveParam(const QString& Section, const QString& Name, const QString& Value)
+{
+    const QString s = ParamsFile::normalizedName(Section);
+    const QString p = ParamsFile::normalizedName(Name);
+    if (DB->connected()) {
+        try {
+            SQLSAvePArams->setParam(QStringLiteral("ITEM_NAME"), s);
+            SQLSAvePArams->setParam(QStringLiteral("PARAM_NAME"), p);
+            SQLSAvePArams->setParam(QStringLiteral("VALUE_PARAM"), Value);
+            SQLSAvePArams->execQuery();
+            Tr->commitRetaining();
+        } catch (const DbError&) {
+            // The file below still keeps the value.
+            if (TrUpdate->active()) {
+                try {
+                    TrUpdate->rollback();
+                } catch (const DbError&) {
+                }
+            }
+        }
+    }
+    m_params.setValue(s, p, Value);
+    m_params.save();
+}
+
+QString TmdData::gridKey(const QObject* Form, const QObject* Grid)
+{
+    return QString::fromLatin1(Form->metaObject()->className()) + QLatin1Char('_') +
+           Grid->objectName();
+}
+
+QString TmdData::LoadGridXML(const QObject* Form, const QObject* Grid)
+{
+    SQLLoadGridXML->close();
+    SQLLoadGridXML->setParam(QStringLiteral("COMP_NAME"), m_compName);
+    SQLLoadGridXML->setParam(QStringLiteral("GRID_NAME"), gridKey(Form, Grid));
+    SQLLoadGridXML->execQuery();
+    QString text;
+    if (!SQLLoadGridXML->eof()) {
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+        const QString stored = SQLLoadGridXML->value(0).toString();
+        if (!stored.isEmpty()) {
+            QStringList lines = stored.split(lineEnd);
+            if (lines.last().isEmpty())
+                lines.removeLast();
+            for (const QString& line : lines)
+                text += line + QStringLiteral("\r\n");
+        }
+    }
+    SQLLoadGridXML->close();
+    return text;
+}
+
+void TmdData::SaveGridXML(const QObject* Form, const QObject* Grid, const QStringList& lines)
+{
+    QByteArray buffer;
+    for (const QString& line : lines)
+        buffer += Cp1251::encode(line) + QByteArrayLiteral("\r\n");
+    SQLSaveGridXML->setParam(QStringLiteral("COMP_NAME"), m_compName);
+    SQLSaveGridXML->setParam(QStringLiteral("GRID_NAME"), gridKey(Form, Grid));
+    SQLSaveGridXML->setParam(QStringLiteral("GRID_XML"), buffer);
+    try {
+        SQLSaveGridXML->execQuery();
+    } catch (const DbError&) {
+        if (TrUpdate->active()) {
+            try {
+                TrUpdate->rollback();
+            } catch (const DbError&) {
+            }
+        }
+        SQLSaveGridXML->close();
+        throw;
+    }
+    Tr->commitRetaining();
+    SQLSaveGridXML->close();
+}
+
+QString TmdData::executablePath() const
+{
+    return m_exePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_exePath;
+}
+
+// The update settings are read from the local parameters file only: a shared database must not
+// be able to point this computer at another server or key.
+QString TmdData::updateServerUrl()
+{
+    const QString host = GetParam(QStringLiteral("Update"), QStringLiteral("Host"),
+                                  QString::fromLatin1(UpdateSettings::DefaultHost), true);
+    bool ok = false;
+    int port = GetParam(QStringLiteral("Update"), QStringLiteral("Port"),
+                        QString::number(UpdateSettings::DefaultPort), true)
+                   .toInt(&ok);
+    if (!ok || port <= 0 || port > 65535)
+        port = UpdateSettings::DefaultPort;
+    return UpdateSettings::serverUrl(host.trimmed(), port);
+}
+
+QString TmdData::updatePublicKey()
+{
+    return GetParam(QStringLiteral("Update"), QStringLiteral("PublicKey"),
+                    QString::fromLatin1(UpdateSettings::DefaultPublicKey), true)
+        .trimmed();
+}
+
+bool TmdData::UpdateProgram()
+{
+    const ProgramUpdater updater(updateServerUrl(), updatePublicKey(), executablePath(),
+                                 QString::fromLatin1(UpdateSettings::RunningVersion));
+    return updater.UpdateProgram();
+}
+
+bool TmdData::startUpdatedProgram()
+{
+    const ProgramUpdater updater(updateServerUrl(), updatePublicKey(), executablePath(),
+                                 QString::fromLatin1(UpdateSettings::RunningVersion));
+    return updater.startNewInstance();
 }
 
 TmdData::~TmdData()

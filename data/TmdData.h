@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/ParamsFile.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,6 +24,33 @@ public:
 
     QString appDir() const { return m_appDir; }
     QString databasePath() const;
+
+    // Loads the parameters file, or creates it (runs from the constructor).
+    void DataModuleCreate();
+    // Reading rules: the database (unless IgnoreDB), then the parameters file, then Default.
+    // Database errors reach the caller.
+    QString GetParam(const QString& Section, const QString& Name, const QString& Default,
+                     bool IgnoreDB = false);
+    // Writes the database (when connected; errors ignored) and the parameters file.
+    void SaveParam(const QString& Section, const QString& Name, const QString& Value);
+    // Faults met while reading the parameters file at start-up.
+    QStringList paramsProblems() const { return m_params.problems(); }
+    const ParamsFile& paramsFile() const { return m_params; }
+
+    // The computer part of every stored grid layout key.
+    void setCompName(const QString& name) { m_compName = name; }
+    QString compName() const { return m_compName; }
+    static QString gridKey(const QObject* Form, const QObject* Grid);
+    // The stored layout document of Grid on Form for this computer, or empty text.
+    QString LoadGridXML(const QObject* Form, const QObject* Grid);
+    // Stores the layout document lines of Grid on Form for this computer.
+    void SaveGridXML(const QObject* Form, const QObject* Grid, const QStringList& lines);
+
+    // Replaces the program's executable with the build the update server offers. Never throws.
+    bool UpdateProgram();
+    QString executablePath() const;
+    void setExecutablePath(const QString& path) { m_exePath = path; }
+    bool startUpdatedProgram();
 
     // Connects DB (the name is set right before) and starts Tr.
     void connectAndStart();
@@ -62,5 +91,11 @@ private:
     Dataset* makeList(const QString& name, const char* sql, const QString& sourceName,
                       DataSource*& source);
 
+    QString updateServerUrl();
+    QString updatePublicKey();
+
     QString m_appDir;
+    QString m_compName;
+    QString m_exePath;
+    ParamsFile m_params;
 };

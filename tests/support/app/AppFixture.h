@@ -1,0 +1,41 @@
+#pragma once
+
+#include "TestDb.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class TfrmMain;
+class TfrmStudentData;
+class TfrmEditPay;
+class TfrmEditTableProperties;
+class TfrmListActions;
+class TDataPrint;
+class TmdData;
+class QWidget;
+
+// The program's windows made in start-up order over a test database folder.
+class AppFixture
+{
+public:
+    explicit AppFixture(const QString& dir, const QString& compName = QStringLiteral("PC-TEST"));
+    ~AppFixture();
+
+    TfrmMain* main = nullptr;
+    TfrmStudentData* card = nullptr;
+    TfrmEditPay* pay = nullptr;
+    TfrmEditTableProperties* props = nullptr;
+    TfrmListActions* actions = nullptr;
+    TDataPrint* print = nullptr;
+    TmdData* md() const;
+
+    void show();
+    // Closes the main window as the user would; true when it closed.
+    bool close();
+};
+
+// Runs f on the next modal dialog that opens (from inside its event loop).
+void onNextModal(std::function<void(QWidget*)> f);
+// Types text into the focused widget one key event per character.
+void typeText(QWidget* w, const QString& text);
