@@ -29,9 +29,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <malloc.h>
-#include <optional>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -414,12 +413,13 @@ class Isql
         script.write(Cp1251::encode(text));
         script.close();
 
-        QProcess p;
         // The statistics follow the rows on standard output; a file takes both.
-        const QString user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
         QTemporaryFile out(QDir::tempPath() + QStringLiteral("/bench-XXXXXX.out"));
-        out.open();
+        if (!out.open())
+            throw DbError(QStringLiteral("Cannot write an isql output file"));
         out.close();
+        const QString user = qEnvironmentVariable("ISC_USER", QStringLiteral("SYSDBA"));
+        QProcess p;
         p.setStandardOutputFile(out.fileName());
         p.start(QStringLiteral("isql-fb"),
                 {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("WIN1251"),
@@ -447,6 +447,8 @@ class Isql
         m = records.match(tail);
         if (m.hasMatch())
             r.records = m.captured(1).toLongLong();
+        if (std::isnan(r.ms))
+            throw DbError(QStringLiteral("isql-fb reported no elapsed time:\n") + tail.right(800));
         return r;
     }
 
@@ -478,7 +480,7 @@ struct Memory
 class ProgramSide
 {
   public:
-    explicit ProgramSide(const QString& folder) : m_md(new TmdData(folder))
+    explicit ProgramSide(const QString& folder) : m_md(std::make_unique<TmdData>(folder))
     {
         QElapsedTimer t;
         t.start();
@@ -487,9 +489,8 @@ class ProgramSide
         t.restart();
         m_md->openFilterLists();
         filterListsMs = msSince(t);
-        m_model = new DatasetModel(m_md->SQLStudents, m_md);
+        m_model = new DatasetModel(m_md->SQLStudents, m_md.get());
     }
-    ~ProgramSide() { delete m_md; }
 
     // The choice lists the list's first open reads once per run (part of start-up).
     double openChoiceLists()
@@ -560,8 +561,8 @@ class ProgramSide
     double filterListsMs = 0;
 
   private:
-    TmdData* m_md;
-    DatasetModel* m_model;
+    std::unique_ptr<TmdData> m_md;
+    DatasetModel* m_model; // owned by m_md
 };
 
 // ---------------------------------------------------------------------------------------------
