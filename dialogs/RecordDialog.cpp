@@ -1,0 +1,66 @@
+#include "dialogs/RecordDialog.h"
+
+#include "platform/widgets/DbErrorReport.h"
+
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+
+QFont RecordDialog::dialogFont()
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    return f;
+}
+
+RecordDialog::RecordDialog(const QString& name, const QString& caption, const QSize& clientSize,
+                           QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    setFont(dialogFont());
+    setFixedSize(clientSize);
+    setModal(true);
+}
+
+QPushButton* RecordDialog::makeOkButton(const QString& name, const QRect& geometry)
+{
+    auto* b = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                              QStringLiteral("OK"), this);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    b->setDefault(true);
+    connect(b, &QPushButton::clicked, this, &QDialog::accept);
+    return b;
+}
+
+QPushButton* RecordDialog::makeCancelButton(const QString& name, const QRect& geometry)
+{
+    auto* b = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                              QStringLiteral("Cancel"), this);
+    b->setObjectName(name);
+    b->setGeometry(geometry);
+    connect(b, &QPushButton::clicked, this, &QDialog::reject);
+    return b;
+}
+
+void RecordDialog::reportFailure(const QString& message)
+{
+    DbErrorReport::report(this, message);
+}
+
+void RecordDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (const QScreen* s = screen()) {
+        const QRect frame = frameGeometry();
+        QRect target(QPoint(), frame.size());
+        target.moveCenter(s->availableGeometry().center());
+        move(target.topLeft());
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QVariant>
+
+class DataSource;
+class Dataset;
+class DbAttachedLabel;
+class DbFieldLink;
+class QToolButton;
+
+// A one-line editor bound to a field of the current row of a data source. Typing writes the
+// value at once (the dataset enters editing state by itself); the editor never posts, cancels
+// or validates the row. Text input; subclasses parse dates and numbers.
+class DbEdit : public QLineEdit
+{
+    Q_OBJECT
+  public:
+    explicit DbEdit(QWidget* parent = nullptr);
+
+    void setDataSource(DataSource* source);
+    DataSource* dataSource() const;
+    void setDataField(const QString& field);
+    QString dataField() const;
+    Dataset* dataset() const;
+
+    // Caption shown to the left of the editor, 5 pixels away; created on first use.
+    void setLabelText(const QString& text);
+    DbAttachedLabel* label() const { return m_label; }
+
+    // The text is not a value of the field (an impossible date, say): it is kept in the editor,
+    // the field keeps the value it had before the typing began, and leaving the editor
+    // (Tab, a click elsewhere, Enter) reports it.
+    bool hasInvalidInput() const;
+
+  signals:
+    // A failed write or invalid input, after it has gone to DbErrorReport.
+    void errorReported(const QString& message);
+
+  protected:
+    // Text for a field value.
+    virtual QString textFor(const QVariant& value) const;
+    // Value for the text; false when the text is not (yet) a value of the field.
+    virtual bool parseText(const QString& text, QVariant* value) const;
+    virtual QString invalidInputMessage(const QString& text) const;
+    // Called after the editor showed a field value: text fields limit the input to their width.
+    virtual void fieldShown();
+
+    // A small button inside the editor's right edge (picker, calculator).
+    QToolButton* addEditButton(const QIcon& icon, int width);
+    // Writes the value and shows it (for pickers).
+    void setInputValue(const QVariant& value);
+    DbFieldLink* link() const { return m_link; }
+
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void showField();
+    void onTextEdited(const QString& text);
+    void reportInvalidInput();
+    void placeButton();
+
+    DbFieldLink* m_link;
+    DbAttachedLabel* m_label = nullptr;
+    QToolButton* m_button = nullptr;
+    // The field's value before the current typing began, and the text last seen.
+    QVariant m_before;
+    QString m_lastText;
+};

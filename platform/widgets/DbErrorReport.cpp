@@ -1,0 +1,37 @@
+#include "platform/widgets/DbErrorReport.h"
+
+#include "platform/widgets/MessageBoxes.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+DbErrorReport::Handler& currentHandler()
+{
+    static DbErrorReport::Handler handler;
+    return handler;
+}
+
+void showLater(QWidget* source, const QString& message)
+{
+    // Editors report from focus and key handlers; a modal box is safer once they have returned.
+    QPointer<QWidget> window = source ? source->window() : nullptr;
+    QTimer::singleShot(0, [window, message] { MessageBoxes::error(window, message); });
+}
+
+} // namespace
+
+void DbErrorReport::setHandler(Handler handler)
+{
+    currentHandler() = std::move(handler);
+}
+
+void DbErrorReport::report(QWidget* source, const QString& message)
+{
+    if (currentHandler())
+        currentHandler()(source, message);
+    else
+        showLater(source, message);
+}

@@ -1,0 +1,603 @@
+#include "DialogDriver.h"
+#include "TestDb.h"
+#include "data/TmdData.h"
+#include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmStudentData.h"
+#include "platform/core/DataSource.h"
+#include "platform/core/Dataset.h"
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+#include "platform/widgets/DbAttachedLabel.h"
+#include "platform/widgets/DbCalcEdit.h"
+#include "platform/widgets/DbDateEdit.h"
+#include "platform/widgets/DbEdit.h"
+#include "platform/widgets/DbErrorReport.h"
+#include "platform/widgets/DbLookupCombo.h"
+#include "platform/widgets/DbText.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using DialogDriver::execWith;
+using DialogDriver::pressKey;
+using DialogDriver::typeText;
+
+namespace {
+
+const char* kFixture = R"(INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (1, 'Физический')
+^
+INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (2, 'Химический')
+^
+INSERT INTO TBL_COUNTRIES (ID, NAME_COUNTRY) VALUES (1, 'Россия')
+^
+INSERT INTO TBL_PAYS_FROM (ID, NAME_PAY_FROM) VALUES (1, 'Наличные')
+^
+INSERT INTO TBL_PAYS_FROM (ID, NAME_PAY_FROM) VALUES (2, 'Банковский перевод')
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, SEC_NAME_STUDENT, BIRTH_DATE, DATA_DOGOVOR, NUM_DOGOVOR, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (1, 'Яковлева', 'Анна', 'Петровна', '2001-03-04', '2020-08-01', 'Д-1', 1, 1, 1)
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (2, 'Абрамов', 'Борис', 99, 1, 2)
+^
+INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY, KURS_BY_DAY, PAY_FROM_ID) VALUES (1, '2024-09-01', 100, 20, 90.5, 1)
+^
+SET GENERATOR GEN_TBL_STUDENTS_ID TO 2
+)";
+
+// What a test saw while a dialog was up.
+struct Seen
+{
+    QString focus;
+    QStringList focusOrder;
+    QMap<QString, QString> texts;
+    int listCount = -1;
+    bool listOpen = false;
+};
+
+// 5 pixels left of the editor, or as close as the form's left edge allows, never cut.
+void checkLabelPlace(QLabel* label, const QRect& editor)
+{
+    const QRect l = label->geometry();
+    QVERIFY2(l.left() >= 0, qPrintable(label->text()));
+    QVERIFY(l.right() < editor.left());
+    if (l.left() > 0)
+        QCOMPARE(l.right() + 1 + 5, editor.left());
+    QCOMPARE(l.width(), label->sizeHint().width());
+}
+
+QString nameOfFocus()
+{
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TstDialogs : public QObject
+{
+    Q_OBJECT
+
+  private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void controlsSitWhereTheFormPutsThem_data();
+    void controlsSitWhereTheFormPutsThem();
+    void formsAreFixedAndCaptioned();
+    void closing_data();
+    void closing();
+    void studentCardAddOpensEmptyWithFocusInSurname();
+    void studentCardTabOrder();
+    void studentCardTypingEditsTheSharedRow();
+    void studentCardUnknownFacultyShowsEmptyAndKeepsKey();
+    void studentCardListsFacultyAddedAfterStart();
+    void paymentNewShowsNoAmountsAndNoSums();
+    void paymentTabOrder();
+    void paymentSumsKeepStoredValuesWhileTyping();
+    void paymentListsSourceAddedAfterStartAndClosesItsList();
+    void headingKeepsItsBlanks();
+
+  private:
+    void openStudents();
+    void execSql(const QString& sql);
+    QWidget* dialogByName(const QString& name) const;
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<TmdData> m_md;
+    std::unique_ptr<TfrmStudentData> m_card;
+    std::unique_ptr<TfrmEditPay> m_pay;
+    QStringList m_reports;
+};
+
+void TstDialogs::initTestCase()
+{
+    m_db = std::make_unique<TestDb>(false);
+    QVERIFY(m_db->isValid());
+    m_db->exec(QString::fromUtf8(kFixture));
+    m_md = std::make_unique<TmdData>(m_db->dir());
+    m_md->connectAndStart();
+    openStudents();
+    // Created once, after the data module has connected, and reused by every test.
+    m_card = std::make_unique<TfrmStudentData>(m_md.get());
+    m_pay = std::make_unique<TfrmEditPay>(m_md.get());
+}
+
+void TstDialogs::cleanupTestCase()
+{
+    m_pay.reset();
+    m_card.reset();
+    m_md.reset();
+}
+
+void TstDialogs::openStudents()
+{
+    Dataset* s = m_md->SQLStudents;
+    s->close();
+    s->setParam(QStringLiteral("FACULTY_ID"), 0);
+    s->setParam(QStringLiteral("COUNTRY_ID"), 0);
+    s->setParam(QStringLiteral("ID_COURSE"), -1);
+    s->open();
+    m_md->SQLPays->syncWithMaster();
+}
+
+void TstDialogs::init()
+{
+    m_reports.clear();
+    DbErrorReport::setHandler([this](QWidget*, const QString& message) { m_reports << message; });
+    QVERIFY(m_md->SQLStudents->locate(QStringLiteral("ID"), 1));
+    m_md->SQLPays->syncWithMaster();
+}
+
+void TstDialogs::cleanup()
+{
+    // What the commands would do after a Cancel.
+    m_md->SQLPays->cancel();
+    m_md->SQLStudents->cancel();
+    DbErrorReport::setHandler({});
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+}
+
+void TstDialogs::execSql(const QString& sql)
+{
+    SqlStatement st;
+    st.setDatabase(m_md->DB);
+    st.setTransaction(m_md->Tr);
+    st.setSql(sql);
+    st.execQuery();
+    st.close();
+    m_md->Tr->commitRetaining();
+}
+
+QWidget* TstDialogs::dialogByName(const QString& name) const
+{
+    if (name == QLatin1String("frmStudentData"))
+        return m_card.get();
+    return m_pay.get();
+}
+
+void TstDialogs::controlsSitWhereTheFormPutsThem_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("component");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("field");
+
+    const QString card = QStringLiteral("frmStudentData");
+    QTest::newRow("surname") << card << "sDBEdit1" << QRect(96, 16, 297, 21) << "Фамилия"
+                             << "FAMILY_STUDENT";
+    QTest::newRow("first name") << card << "sDBEdit2" << QRect(96, 43, 297, 21) << "Имя"
+                                << "NAME_STUDENT";
+    QTest::newRow("patronymic") << card << "sDBEdit3" << QRect(96, 70, 297, 21) << "Отчество"
+                                << "SEC_NAME_STUDENT";
+    QTest::newRow("birth date") << card << "sDBDateEdit1" << QRect(96, 97, 86, 21)
+                                << "Дата рождения"
+                                << "BIRTH_DATE";
+    QTest::newRow("contract") << card << "sDBEdit4" << QRect(96, 124, 185, 21) << "Договор"
+                              << "NUM_DOGOVOR";
+    QTest::newRow("contract date") << card << "sDBDateEdit2" << QRect(307, 124, 86, 21) << "от"
+                                   << "DATA_DOGOVOR";
+    QTest::newRow("faculty") << card << "sDBLookupComboBox1" << QRect(96, 151, 297, 21)
+                             << "Факультет"
+                             << "FACULTY_ID";
+    QTest::newRow("card cancel") << card << "sBitBtn2" << QRect(8, 192, 161, 41) << "Cancel"
+                                 << "";
+    QTest::newRow("card ok") << card << "sBitBtn1" << QRect(240, 192, 161, 41) << "OK"
+                             << "";
+
+    const QString pay = QStringLiteral("frmEditPay");
+    QTest::newRow("tuition") << pay << "edtSumma" << QRect(96, 53, 121, 21) << "обучение ($)"
+                             << "STUDY_PAY";
+    QTest::newRow("date") << pay << "sDBDateEdit1" << QRect(96, 8, 121, 21) << "Дата"
+                          << "DATA_PAY";
+    QTest::newRow("pay ok") << pay << "sBitBtn1" << QRect(219, 211, 105, 33) << "OK"
+                            << "";
+    QTest::newRow("pay cancel") << pay << "sBitBtn2" << QRect(24, 211, 105, 33) << "Cancel"
+                                << "";
+    QTest::newRow("living") << pay << "sDBCalcEdit1" << QRect(96, 80, 121, 21) << "проживание ($)"
+                            << "LIVE_PAY";
+    QTest::newRow("rate") << pay << "sDBCalcEdit2" << QRect(97, 173, 121, 21) << "Курс"
+                          << "KURS_BY_DAY";
+    QTest::newRow("source") << pay << "sDBLookupComboBox1" << QRect(96, 112, 121, 21) << "Источник"
+                            << "PAY_FROM_ID";
+    QTest::newRow("tuition in roubles") << pay << "sDBText2" << QRect(223, 56, 116, 13) << ""
+                                        << "STUDY_PAY_RUB";
+    QTest::newRow("living in roubles") << pay << "sDBText3" << QRect(223, 83, 116, 13) << ""
+                                       << "LIVE_PAY_RUB";
+    QTest::newRow("total") << pay << "sDBText1" << QRect(97, 151, 116, 13) << ""
+                           << "SUM_PAY";
+    QTest::newRow("total label") << pay << "sLabel1" << QRect() << "Общая сумма ($)"
+                                 << "";
+    QTest::newRow("speed button") << pay << "sSpeedButton1" << QRect(219, 169, 28, 25) << ""
+                                  << "";
+    QTest::newRow("no such control") << pay << "sDBEdit1" << QRect() << ""
+                                     << "";
+}
+
+void TstDialogs::controlsSitWhereTheFormPutsThem()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, component);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(QString, field);
+
+    QWidget* dialog = dialogByName(form);
+    auto* w = dialog->findChild<QWidget*>(component, Qt::FindDirectChildrenOnly);
+    if (QTest::currentDataTag() == QLatin1String("no such control")) {
+        QVERIFY(!w);
+        return;
+    }
+    QVERIFY(w);
+    if (geometry.isValid())
+        QCOMPARE(w->geometry(), geometry);
+    if (auto* e = qobject_cast<DbEdit*>(w)) {
+        QCOMPARE(e->dataField(), field);
+        QVERIFY(e->label());
+        QCOMPARE(e->label()->text(), caption);
+        checkLabelPlace(e->label(), geometry);
+    } else if (auto* c = qobject_cast<DbLookupCombo*>(w)) {
+        QCOMPARE(c->dataField(), field);
+        QCOMPARE(c->label()->text(), caption);
+        checkLabelPlace(c->label(), geometry);
+        QCOMPARE(c->keyField(), QStringLiteral("ID"));
+    } else if (auto* t = qobject_cast<DbText*>(w)) {
+        QCOMPARE(t->dataField(), field);
+        QVERIFY(t->font().bold());
+        QVERIFY(t->alignment() & Qt::AlignRight);
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) {
+        QCOMPARE(b->text(), caption);
+        QVERIFY(!b->icon().isNull());
+        QCOMPARE(b->isDefault(), caption == QLatin1String("OK"));
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        QCOMPARE(l->text(), caption);
+        QCOMPARE(l->pos(), QPoint(2, 151));
+    } else if (auto* sb = qobject_cast<QToolButton*>(w)) {
+        QVERIFY(!sb->isEnabled());
+        QVERIFY(!sb->icon().isNull());
+        QVERIFY(!sb->isHidden());
+    }
+}
+
+void TstDialogs::formsAreFixedAndCaptioned()
+{
+    QCOMPARE(m_card->objectName(), QStringLiteral("frmStudentData"));
+    QCOMPARE(m_card->windowTitle(), QStringLiteral("Данные студента"));
+    QCOMPARE(m_card->size(), QSize(409, 239));
+    QCOMPARE(m_card->minimumSize(), m_card->maximumSize());
+    QCOMPARE(m_card->metaObject()->className(), "TfrmStudentData");
+    QCOMPARE(m_pay->objectName(), QStringLiteral("frmEditPay"));
+    QCOMPARE(m_pay->windowTitle(), QStringLiteral("Оплата"));
+    QCOMPARE(m_pay->size(), QSize(364, 332));
+    QCOMPARE(m_pay->minimumSize(), m_pay->maximumSize());
+    QCOMPARE(m_card->font().pixelSize(), 11);
+    QCOMPARE(m_card->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(m_card->SQLFacultiesList->objectName(), QStringLiteral("SQLFacultiesList"));
+    QCOMPARE(m_card->DataFacultiesList->objectName(), QStringLiteral("DataFacultiesList"));
+    QCOMPARE(m_card->DataFacultiesList->dataset(), m_card->SQLFacultiesList);
+    // Opened when the card is created, on the data module's connection and main transaction.
+    QVERIFY(m_card->SQLFacultiesList->isOpen());
+    QCOMPARE(m_card->SQLFacultiesList->transaction(), m_md->Tr);
+    QCOMPARE(m_card->sDBLookupComboBox1->listSource(), m_card->DataFacultiesList);
+    QCOMPARE(m_pay->sDBLookupComboBox1->listSource(), m_md->DataPaysFrom);
+    QCOMPARE(m_pay->sDBLookupComboBox1->listField(), QStringLiteral("NAME_PAY_FROM"));
+}
+
+void TstDialogs::closing_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("result");
+
+    for (const char* form : {"frmStudentData", "frmEditPay"}) {
+        const QString f = QString::fromLatin1(form);
+        QTest::addRow("%s Enter in an editor", form) << f << "enter" << int(QDialog::Accepted);
+        QTest::addRow("%s OK button", form) << f << "ok" << int(QDialog::Accepted);
+        QTest::addRow("%s Esc", form) << f << "escape" << int(QDialog::Rejected);
+        QTest::addRow("%s Cancel button", form) << f << "cancel" << int(QDialog::Rejected);
+        QTest::addRow("%s title bar close", form) << f << "close" << int(QDialog::Rejected);
+        QTest::addRow("%s Enter on focused Cancel", form)
+            << f << "enter on cancel" << int(QDialog::Rejected);
+    }
+}
+
+void TstDialogs::closing()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, how);
+    QFETCH(int, result);
+
+    RecordDialog* dialog = form == QLatin1String("frmStudentData")
+                               ? static_cast<RecordDialog*>(m_card.get())
+                               : static_cast<RecordDialog*>(m_pay.get());
+    Dataset* ds = form == QLatin1String("frmStudentData") ? m_md->SQLStudents : m_md->SQLPays;
+    auto* cancelButton = dialog->findChild<QPushButton*>(QStringLiteral("sBitBtn2"));
+    auto* okButton = dialog->findChild<QPushButton*>(QStringLiteral("sBitBtn1"));
+    ds->edit();
+    const int got = execWith(dialog, [&](QWidget* modal) {
+        QCOMPARE(modal, dialog);
+        if (how == QLatin1String("enter")) {
+            pressKey(nullptr, Qt::Key_Return);
+        } else if (how == QLatin1String("ok")) {
+            QTest::mouseClick(okButton, Qt::LeftButton);
+        } else if (how == QLatin1String("escape")) {
+            pressKey(nullptr, Qt::Key_Escape);
+        } else if (how == QLatin1String("cancel")) {
+            QTest::mouseClick(cancelButton, Qt::LeftButton);
+        } else if (how == QLatin1String("close")) {
+            dialog->close();
+        } else {
+            cancelButton->setFocus(Qt::TabFocusReason);
+            pressKey(nullptr, Qt::Key_Return);
+        }
+    });
+    QCOMPARE(got, result);
+    QVERIFY(!dialog->isVisible());
+    // The dialogs never post or cancel: the row is still being edited for the caller.
+    QCOMPARE(ds->state(), Dataset::State::Edit);
+    if (dialog == m_pay.get())
+        QVERIFY(!m_md->SQLPaysFrom->isOpen());
+}
+
+void TstDialogs::studentCardAddOpensEmptyWithFocusInSurname()
+{
+    Dataset* s = m_md->SQLStudents;
+    const int before = s->recordCount();
+    s->append();
+    Seen seen;
+    const int result = execWith(m_card.get(), [&](QWidget*) {
+        seen.focus = nameOfFocus();
+        for (auto* e : m_card->findChildren<DbEdit*>())
+            seen.texts[e->objectName()] = e->displayText();
+        seen.texts[QStringLiteral("faculty")] = m_card->sDBLookupComboBox1->currentText();
+        typeText(nullptr, QStringLiteral("Ёлкина"));
+        seen.texts[QStringLiteral("typed")] = s->value(QStringLiteral("FAMILY_STUDENT")).toString();
+        pressKey(nullptr, Qt::Key_Escape);
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(seen.focus, QStringLiteral("sDBEdit1"));
+    for (const char* name : {"sDBEdit1", "sDBEdit2", "sDBEdit3", "sDBEdit4"})
+        QCOMPARE(seen.texts.value(QString::fromLatin1(name)), QString());
+    QCOMPARE(seen.texts.value(QStringLiteral("sDBDateEdit1")), QStringLiteral("  .  .    "));
+    QCOMPARE(seen.texts.value(QStringLiteral("sDBDateEdit2")), QStringLiteral("  .  .    "));
+    // The new row's FACULTY_ID is the declared default -1, which no faculty has.
+    QCOMPARE(seen.texts.value(QStringLiteral("faculty")), QString());
+    QCOMPARE(seen.texts.value(QStringLiteral("typed")), QStringLiteral("Ёлкина"));
+    QCOMPARE(s->state(), Dataset::State::Insert);
+    s->cancel();
+    QCOMPARE(s->recordCount(), before);
+}
+
+void TstDialogs::studentCardTabOrder()
+{
+    m_md->SQLStudents->edit();
+    Seen seen;
+    execWith(m_card.get(), [&](QWidget*) {
+        seen.focusOrder << nameOfFocus();
+        for (int i = 0; i < 9; ++i) {
+            pressKey(nullptr, Qt::Key_Tab);
+            seen.focusOrder << nameOfFocus();
+        }
+        pressKey(nullptr, Qt::Key_Escape);
+    });
+    const QStringList expected{"sDBEdit1", "sDBEdit2",     "sDBEdit3",           "sDBDateEdit1",
+                               "sDBEdit4", "sDBDateEdit2", "sDBLookupComboBox1", "sBitBtn2",
+                               "sBitBtn1", "sDBEdit1"};
+    QCOMPARE(seen.focusOrder, expected);
+}
+
+void TstDialogs::studentCardTypingEditsTheSharedRow()
+{
+    Dataset* s = m_md->SQLStudents;
+    s->edit();
+    Seen seen;
+    const int result = execWith(m_card.get(), [&](QWidget*) {
+        seen.texts[QStringLiteral("surname")] = m_card->sDBEdit1->text();
+        seen.texts[QStringLiteral("birth")] = m_card->sDBDateEdit1->displayText();
+        seen.texts[QStringLiteral("faculty")] = m_card->sDBLookupComboBox1->currentText();
+        m_card->sDBDateEdit1->setFocus(Qt::TabFocusReason);
+        m_card->sDBDateEdit1->selectAll();
+        typeText(nullptr, QStringLiteral("05062002"));
+        m_card->sDBLookupComboBox1->setFocus(Qt::TabFocusReason);
+        pressKey(nullptr, Qt::Key_Down);
+        pressKey(nullptr, Qt::Key_Return);
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(seen.texts.value(QStringLiteral("surname")), QStringLiteral("Яковлева"));
+    QCOMPARE(seen.texts.value(QStringLiteral("birth")), QStringLiteral("04.03.2001"));
+    QCOMPARE(seen.texts.value(QStringLiteral("faculty")), QStringLiteral("Физический"));
+    QCOMPARE(s->value(QStringLiteral("BIRTH_DATE")).toDate(), QDate(2002, 6, 5));
+    QCOMPARE(s->value(QStringLiteral("FACULTY_ID")), QVariant(2));
+    // The caller posts on OK.
+    s->post();
+    QCOMPARE(s->value(QStringLiteral("NAME_FACULTY")).toString(), QStringLiteral("Химический"));
+}
+
+void TstDialogs::studentCardUnknownFacultyShowsEmptyAndKeepsKey()
+{
+    Dataset* s = m_md->SQLStudents;
+    QVERIFY(s->locate(QStringLiteral("ID"), 2));
+    s->edit();
+    Seen seen;
+    const int result = execWith(m_card.get(), [&](QWidget*) {
+        seen.texts[QStringLiteral("faculty")] = m_card->sDBLookupComboBox1->currentText();
+        seen.listCount = m_card->sDBLookupComboBox1->count();
+        // Entering the surname selects it, so typing would replace it; add to it instead.
+        seen.texts[QStringLiteral("selected")] = m_card->sDBEdit1->selectedText();
+        pressKey(nullptr, Qt::Key_End);
+        typeText(nullptr, QStringLiteral("ич"));
+        pressKey(nullptr, Qt::Key_Return);
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(seen.texts.value(QStringLiteral("faculty")), QString());
+    QCOMPARE(seen.texts.value(QStringLiteral("selected")), QStringLiteral("Абрамов"));
+    QVERIFY(seen.listCount >= 2);
+    s->post();
+    QCOMPARE(s->value(QStringLiteral("FAMILY_STUDENT")).toString(), QStringLiteral("Абрамович"));
+    QCOMPARE(s->value(QStringLiteral("FACULTY_ID")), QVariant(99));
+}
+
+void TstDialogs::studentCardListsFacultyAddedAfterStart()
+{
+    m_md->SQLStudents->edit();
+    QStringList first, second;
+    auto listNames = [this](QStringList& out) {
+        return [this, &out](QWidget*) {
+            for (int i = 0; i < m_card->sDBLookupComboBox1->count(); ++i)
+                out << m_card->sDBLookupComboBox1->itemText(i);
+            pressKey(nullptr, Qt::Key_Escape);
+        };
+    };
+    execWith(m_card.get(), listNames(first));
+    QVERIFY(!first.contains(QStringLiteral("Ядерной физики")));
+    execSql(QStringLiteral(
+        "insert into TBL_FACULTIES (ID, NAME_FACULTY) values (0, 'Ядерной физики')"));
+    execWith(m_card.get(), listNames(second));
+    // Ordered by key, then name.
+    QCOMPARE(second.first(), QStringLiteral("Ядерной физики"));
+    QCOMPARE(second.mid(1), first);
+}
+
+void TstDialogs::paymentNewShowsNoAmountsAndNoSums()
+{
+    Dataset* p = m_md->SQLPays;
+    p->append();
+    p->setValue(QStringLiteral("STUDENT_ID"), m_md->SQLStudents->value(QStringLiteral("ID")));
+    Seen seen;
+    const int result = execWith(m_pay.get(), [&](QWidget*) {
+        seen.focus = nameOfFocus();
+        seen.texts[QStringLiteral("edtSumma")] = m_pay->edtSumma->text();
+        seen.texts[QStringLiteral("sDBCalcEdit1")] = m_pay->sDBCalcEdit1->text();
+        seen.texts[QStringLiteral("sDBCalcEdit2")] = m_pay->sDBCalcEdit2->text();
+        seen.texts[QStringLiteral("date")] = m_pay->sDBDateEdit1->displayText();
+        seen.texts[QStringLiteral("source")] = m_pay->sDBLookupComboBox1->currentText();
+        for (DbText* t : {m_pay->sDBText1, m_pay->sDBText2, m_pay->sDBText3})
+            seen.texts[t->objectName()] = t->text();
+        typeText(nullptr, QStringLiteral("250"));
+        seen.texts[QStringLiteral("total while typing")] = m_pay->sDBText1->text();
+        pressKey(nullptr, Qt::Key_Escape);
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(seen.focus, QStringLiteral("edtSumma"));
+    for (const char* name : {"edtSumma", "sDBCalcEdit1", "sDBCalcEdit2", "sDBText1", "sDBText2",
+                             "sDBText3", "total while typing"})
+        QCOMPARE(seen.texts.value(QString::fromLatin1(name)), QString());
+    // The schema declares defaults for these two: today and "no source".
+    QCOMPARE(seen.texts.value(QStringLiteral("date")),
+             QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    QCOMPARE(seen.texts.value(QStringLiteral("source")), QStringLiteral("<без источника>"));
+    QCOMPARE(p->value(QStringLiteral("STUDY_PAY")).toDouble(), 250.0);
+}
+
+void TstDialogs::paymentTabOrder()
+{
+    m_md->SQLPays->edit();
+    Seen seen;
+    execWith(m_pay.get(), [&](QWidget*) {
+        seen.focusOrder << nameOfFocus();
+        for (int i = 0; i < 7; ++i) {
+            pressKey(nullptr, Qt::Key_Tab);
+            seen.focusOrder << nameOfFocus();
+        }
+        pressKey(nullptr, Qt::Key_Escape);
+    });
+    const QStringList expected{"edtSumma",     "sDBDateEdit1", "sBitBtn1",           "sBitBtn2",
+                               "sDBCalcEdit1", "sDBCalcEdit2", "sDBLookupComboBox1", "edtSumma"};
+    QCOMPARE(seen.focusOrder, expected);
+}
+
+void TstDialogs::paymentSumsKeepStoredValuesWhileTyping()
+{
+    Dataset* p = m_md->SQLPays;
+    QCOMPARE(p->recordCount(), 1);
+    p->edit();
+    Seen seen;
+    const int result = execWith(m_pay.get(), [&](QWidget*) {
+        seen.texts[QStringLiteral("amount")] = m_pay->edtSumma->text();
+        seen.texts[QStringLiteral("source")] = m_pay->sDBLookupComboBox1->currentText();
+        seen.texts[QStringLiteral("before")] =
+            m_pay->sDBText1->text() + '|' + m_pay->sDBText2->text() + '|' + m_pay->sDBText3->text();
+        m_pay->edtSumma->selectAll();
+        typeText(nullptr, QStringLiteral("300,5"));
+        m_pay->sDBCalcEdit2->setFocus(Qt::TabFocusReason);
+        m_pay->sDBCalcEdit2->selectAll();
+        typeText(nullptr, QStringLiteral("100"));
+        seen.texts[QStringLiteral("after")] =
+            m_pay->sDBText1->text() + '|' + m_pay->sDBText2->text() + '|' + m_pay->sDBText3->text();
+        pressKey(nullptr, Qt::Key_Return);
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(seen.texts.value(QStringLiteral("amount")), QStringLiteral("100"));
+    QCOMPARE(seen.texts.value(QStringLiteral("source")), QStringLiteral("Наличные"));
+    QCOMPARE(seen.texts.value(QStringLiteral("before")),
+             QStringLiteral("120.00|9050.000000|1810.000000"));
+    QCOMPARE(seen.texts.value(QStringLiteral("after")), seen.texts.value(QStringLiteral("before")));
+    // Once the caller posts, the row is read again and the sums follow.
+    p->post();
+    QCOMPARE(m_pay->sDBText1->text(), QStringLiteral("320.50"));
+    QCOMPARE(m_pay->sDBText2->text(), QStringLiteral("30050.000000"));
+}
+
+void TstDialogs::paymentListsSourceAddedAfterStartAndClosesItsList()
+{
+    m_md->SQLPays->edit();
+    QVERIFY(!m_md->SQLPaysFrom->isOpen());
+    QStringList first, second;
+    bool openWhileShown = false;
+    auto listNames = [&](QStringList& out) {
+        return [&](QWidget*) {
+            openWhileShown = m_md->SQLPaysFrom->isOpen();
+            for (int i = 0; i < m_pay->sDBLookupComboBox1->count(); ++i)
+                out << m_pay->sDBLookupComboBox1->itemText(i);
+            pressKey(nullptr, Qt::Key_Escape);
+        };
+    };
+    execWith(m_pay.get(), listNames(first));
+    QVERIFY(openWhileShown);
+    QVERIFY(!m_md->SQLPaysFrom->isOpen());
+    QCOMPARE(first, (QStringList{"<без источника>", "Банковский перевод", "Наличные"}));
+    execSql(QStringLiteral("insert into TBL_PAYS_FROM (ID, NAME_PAY_FROM) values (3, 'Грант')"));
+    execWith(m_pay.get(), listNames(second));
+    QCOMPARE(second, (QStringList{"<без источника>", "Банковский перевод", "Грант", "Наличные"}));
+    QVERIFY(!m_md->SQLPaysFrom->isOpen());
+}
+
+void TstDialogs::headingKeepsItsBlanks()
+{
+    const QString heading = m_pay->sLabel2->text();
+    QCOMPARE(heading, QStringLiteral("Оплата в                     долларах"
+                                     "                            рублях"));
+    QCOMPARE(m_pay->sLabel2->pos(), QPoint(26, 32));
+    // Wide enough for the whole text in whatever font stands in for Tahoma.
+    QVERIFY(m_pay->sLabel2->width() >= 291);
+    QVERIFY(m_pay->sLabel2->width() >= m_pay->sLabel2->sizeHint().width());
+    QVERIFY(m_pay->sLabel2->geometry().right() < m_pay->width());
+}
+
+QTEST_MAIN(TstDialogs)
+#include "tst_dialogs.moc"
