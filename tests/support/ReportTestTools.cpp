@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -24,9 +25,10 @@ QString runTool(const QString& program, const QStringList& arguments)
     }
     process.waitForFinished(120000);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("%1 failed: %2")
-                                    .arg(program, QString::fromUtf8(process.readAllStandardError()))),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("%1 failed: %2")
+                           .arg(program, QString::fromUtf8(process.readAllStandardError()))),
+            __FILE__, __LINE__);
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
@@ -48,7 +50,10 @@ int pdfPageCount(const QString& path)
 
 QString rtfText(const QString& path)
 {
-    return runTool(QStringLiteral("unrtf"), {QStringLiteral("--text"), path});
+    // unrtf's plain text output mangles UTF-8; its HTML carries characters as entities.
+    QTextDocument html;
+    html.setHtml(runTool(QStringLiteral("unrtf"), {QStringLiteral("--html"), path}));
+    return html.toPlainText();
 }
 
 namespace {

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+// A failure of the report engine: preparing, saving, loading or exporting pages.
+class ReportError : public std::runtime_error
+{
+  public:
+    explicit ReportError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message)
+    {
+    }
+    QString message() const { return m_message; }
+
+  private:
+    QString m_message;
+};

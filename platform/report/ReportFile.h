@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/report/ReportDocument.h"
+
+#include <QString>
+
+class QIODevice;
+
+// Prepared pages on disk (".fp3"): a versioned binary form of our own.
+class ReportFile
+{
+  public:
+    static constexpr quint16 kVersion = 1;
+
+    // Both throw ReportError with a text for the user.
+    static void save(const ReportDocument& document, const QString& path);
+    static ReportDocument load(const QString& path);
+
+    static void write(const ReportDocument& document, QIODevice& device);
+    static ReportDocument read(QIODevice& device);
+};

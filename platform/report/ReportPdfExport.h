@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/report/ReportExportFilter.h"
+
+// PDF with the text kept as text (fonts embedded), so it can be searched and copied.
+class ReportPdfExport : public ReportExportFilter
+{
+    Q_OBJECT
+
+  public:
+    using ReportExportFilter::ReportExportFilter;
+
+    QString caption() const override { return QStringLiteral("Экспорт в PDF..."); }
+    QString fileFilter() const override { return QStringLiteral("Документ PDF (*.pdf)"); }
+    QString extension() const override { return QStringLiteral("pdf"); }
+    void exportDocument(const ReportDocument& document, const QString& path) const override;
+
+    QString creator() const { return m_creator; }
+    void setCreator(const QString& creator) { m_creator = creator; }
+
+  private:
+    QString m_creator;
+};

@@ -1,0 +1,544 @@
+#include "platform/widgets/ReportPreview.h"
+
+#include "platform/report/ReportError.h"
+#include "platform/report/ReportExportFilter.h"
+#include "platform/report/ReportFile.h"
+#include "platform/report/ReportPainter.h"
+#include "platform/report/ReportRenderer.h"
+#include "platform/report/ReportTextFinder.h"
+
+#include <QActionGroup>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kDeskColour(0x80, 0x80, 0x80);
+constexpr int kLineStep = 20;
+constexpr double kZoomSteps[] = {0.5, 0.75, 1.0, 1.5, 2.0};
+
+QString withExtension(const QString& path, const QString& extension)
+{
+    if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) == 0)
+        return path;
+    return path + QLatin1Char('.') + extension;
+}
+
+} // namespace
+
+ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setAutoFillBackground(false);
+    setFrameShape(QFrame::NoFrame);
+    updateScrollBars();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::setDocument(const ReportDocument& document)
+{
+    m_document = document;
+    m_match = ReportMatch();
+    m_currentPage = 0;
+    updateScrollBars();
+    scrollToPage(0);
+    viewport()->update();
+    emit documentChanged();
+    emit currentPageChanged(m_currentPage);
+}
+
+void ReportPreview::clear()
+{
+    setDocument(ReportDocument());
+}
+
+void ReportPreview::setCurrentPage(int page)
+{
+    if (m_document.pages.isEmpty())
+        return;
+    page = std::clamp(page, 0, pageCount() - 1);
+    scrollToPage(page);
+    if (page != m_currentPage) {
+        m_currentPage = page;
+        emit currentPageChanged(page);
+    }
+    viewport()->update();
+}
+
+void ReportPreview::setZoom(double zoom)
+{
+    zoom = std::clamp(zoom, 0.1, 8.0);
+    if (zoom == m_zoom)
+        return;
+    const int page = m_currentPage;
+    m_zoom = zoom;
+    updateScrollBars();
+    scrollToPage(page);
+    viewport()->update();
+}
+
+void ReportPreview::addExportFilter(ReportExportFilter* filter)
+{
+    if (filter && !exportFilters().contains(filter))
+        m_filters.append(filter);
+}
+
+QList<ReportExportFilter*> ReportPreview::exportFilters() const
+{
+    QList<ReportExportFilter*> filters;
+    for (const QPointer<ReportExportFilter>& f : m_filters)
+        if (f)
+            filters.append(f.data());
+    return filters;
+}
+
+bool ReportPreview::find(const QString& text)
+{
+    m_findText = text;
+    m_match = ReportTextFinder::find(m_document, text, m_currentPage);
+    showMatch();
+    return m_match.isValid();
+}
+
+bool ReportPreview::findNext()
+{
+    m_match = ReportTextFinder::findNext(m_document, m_findText, m_match);
+    showMatch();
+    return m_match.isValid();
+}
+
+void ReportPreview::showMatch()
+{
+    if (m_match.isValid()) {
+        // Bring the matched object into view.
+        const ReportTextObject& o = m_document.pages[m_match.page].objects[m_match.object];
+        const double k = dotsPerMm();
+        const QRect page = pageRect(m_match.page);
+        const QPointF area(m_document.setup.marginsMm.left(), m_document.setup.marginsMm.top());
+        const QRect r =
+            QRectF(page.topLeft() + (area + o.rectMm.topLeft()) * k, o.rectMm.size() * k)
+                .toAlignedRect();
+        QScrollBar* v = verticalScrollBar();
+        QScrollBar* h = horizontalScrollBar();
+        if (r.top() < 0 || r.bottom() > viewport()->height())
+            v->setValue(v->value() + r.center().y() - viewport()->height() / 2);
+        if (r.left() < 0 || r.right() > viewport()->width())
+            h->setValue(h->value() + r.left() - kPageGap);
+        if (m_currentPage != m_match.page) {
+            m_currentPage = m_match.page;
+            emit currentPageChanged(m_currentPage);
+        }
+    }
+    viewport()->update();
+}
+
+QPrinter* ReportPreview::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return m_printer.get();
+}
+
+void ReportPreview::printTo(QPrinter& printer) const
+{
+    int first = 0;
+    int last = pageCount() - 1;
+    switch (printer.printRange()) {
+    case QPrinter::PageRange:
+        first = printer.fromPage() - 1;
+        last = printer.toPage() - 1;
+        break;
+    case QPrinter::CurrentPage:
+        first = last = m_currentPage;
+        break;
+    default:
+        break;
+    }
+    ReportRenderer::render(printer, m_document, first, last);
+}
+
+void ReportPreview::saveToFile(const QString& path) const
+{
+    ReportFile::save(m_document, path);
+}
+
+void ReportPreview::loadFromFile(const QString& path)
+{
+    setDocument(ReportFile::load(path));
+}
+
+void ReportPreview::print()
+{
+    if (m_document.isEmpty())
+        return;
+    QPrinter* p = printer();
+    // Each prepared page goes on a sheet of its own paper size.
+    p->setFullPage(true);
+    p->setPageSize(m_document.setup.fullPageLayout().pageSize());
+    p->setPageOrientation(m_document.setup.orientation);
+    const QString docName = m_document.title.isEmpty() ? QStringLiteral("Отчет") : m_document.title;
+    p->setDocName(docName);
+    // With no printer installed the dialog offers only a PDF file: suggest a file, not a folder.
+    if (p->outputFileName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
+        p->setOutputFileName(
+            QDir(m_lastDir.isEmpty() ? QDir::homePath() : m_lastDir).filePath(docName + ".pdf"));
+    QPrintDialog dialog(p, this);
+    dialog.setMinMax(1, pageCount());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        printTo(*p);
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::save()
+{
+    if (m_document.isEmpty())
+        return;
+    const QString ext = QString::fromLatin1(kFileExtension);
+    const QString path = askSaveName(QStringLiteral("Сохранить отчет"),
+                                     QStringLiteral("Подготовленный отчет (*.fp3)"), ext);
+    if (path.isEmpty())
+        return;
+    try {
+        saveToFile(path);
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::open()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Открыть отчет"), m_lastDir,
+                                     QStringLiteral("Подготовленный отчет (*.fp3);;Все файлы (*)"));
+    if (path.isEmpty())
+        return;
+    m_lastDir = QFileInfo(path).absolutePath();
+    try {
+        loadFromFile(path);
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::exportWith(ReportExportFilter* filter)
+{
+    if (!filter || m_document.isEmpty())
+        return;
+    const QString path = askSaveName(filter->caption().remove(QStringLiteral("...")),
+                                     filter->fileFilter(), filter->extension());
+    if (path.isEmpty())
+        return;
+    try {
+        filter->exportDocument(m_document, path);
+    } catch (const ReportError& e) {
+        showError(e.message());
+    }
+}
+
+void ReportPreview::askFind()
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Поиск"), QStringLiteral("Найти текст:"),
+                              QLineEdit::Normal, m_findText, &ok);
+    if (!ok || text.isEmpty())
+        return;
+    if (!find(text))
+        showInfo(QStringLiteral("Текст \"%1\" не найден.").arg(text));
+}
+
+void ReportPreview::findNextOrAsk()
+{
+    if (m_findText.isEmpty()) {
+        askFind();
+        return;
+    }
+    // After the last match the next search starts again from the first page.
+    if (!findNext())
+        showInfo(QStringLiteral("Текст \"%1\" не найден.").arg(m_findText));
+}
+
+QString ReportPreview::askSaveName(const QString& caption, const QString& filter,
+                                   const QString& extension)
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, caption, m_lastDir, filter);
+    if (chosen.isEmpty())
+        return {};
+    m_lastDir = QFileInfo(chosen).absolutePath();
+    return withExtension(chosen, extension);
+}
+
+void ReportPreview::showError(const QString& message)
+{
+    emit commandFailed(message);
+    QMessageBox::critical(this, QStringLiteral("Ошибка"), message);
+}
+
+void ReportPreview::showInfo(const QString& message)
+{
+    QMessageBox::information(this, QStringLiteral("Поиск"), message);
+}
+
+QMenu* ReportPreview::createContextMenu()
+{
+    auto* menu = new QMenu(this);
+    const bool hasPages = !m_document.isEmpty();
+    QAction* a = menu->addAction(QStringLiteral("Печать...\tCtrl+P"), this, &ReportPreview::print);
+    a->setEnabled(hasPages);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Открыть...\tCtrl+O"), this, &ReportPreview::open);
+    a = menu->addAction(QStringLiteral("Сохранить...\tCtrl+S"), this, &ReportPreview::save);
+    a->setEnabled(hasPages);
+    const QList<ReportExportFilter*> filters = exportFilters();
+    if (!filters.isEmpty()) {
+        menu->addSeparator();
+        for (ReportExportFilter* f : filters) {
+            a = menu->addAction(f->caption(), this, [this, f] { exportWith(f); });
+            a->setEnabled(hasPages);
+        }
+    }
+    menu->addSeparator();
+    a = menu->addAction(QStringLiteral("Найти...\tCtrl+F"), this, &ReportPreview::askFind);
+    a->setEnabled(hasPages);
+    a = menu->addAction(QStringLiteral("Найти далее\tF3"), this, &ReportPreview::findNextOrAsk);
+    a->setEnabled(hasPages);
+    menu->addSeparator();
+    QMenu* zoomMenu = menu->addMenu(QStringLiteral("Масштаб"));
+    auto* group = new QActionGroup(zoomMenu);
+    for (double z : kZoomSteps) {
+        a = zoomMenu->addAction(QStringLiteral("%1 %").arg(int(std::lround(z * 100))), this,
+                                [this, z] { setZoom(z); });
+        a->setCheckable(true);
+        a->setChecked(std::abs(m_zoom - z) < 1e-6);
+        group->addAction(a);
+    }
+    zoomMenu->addSeparator();
+    zoomMenu->addAction(QStringLiteral("По ширине страницы"), this, [this] {
+        const double paper =
+            m_document.setup.pageSizeMm().width() * viewport()->logicalDpiX() / 25.4;
+        if (paper > 0)
+            setZoom((viewport()->width() - 2 * kPageGap) / paper);
+    });
+    return menu;
+}
+
+bool ReportPreview::handlesKey(const QKeyEvent* e) const
+{
+    const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier)
+        return e->key() == Qt::Key_P || e->key() == Qt::Key_S || e->key() == Qt::Key_O ||
+               e->key() == Qt::Key_F || e->key() == Qt::Key_Home || e->key() == Qt::Key_End;
+    if (mods == Qt::NoModifier)
+        switch (e->key()) {
+        case Qt::Key_F3:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            return true;
+        default:
+            return false;
+        }
+    return false;
+}
+
+bool ReportPreview::event(QEvent* event)
+{
+    // Window-wide shortcuts on the same keys must not take them away from the preview.
+    if (event->type() == QEvent::ShortcutOverride && handlesKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent* e)
+{
+    if (!handlesKey(e)) {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_P:
+        print();
+        break;
+    case Qt::Key_S:
+        save();
+        break;
+    case Qt::Key_O:
+        open();
+        break;
+    case Qt::Key_F:
+        askFind();
+        break;
+    case Qt::Key_F3:
+        findNextOrAsk();
+        break;
+    case Qt::Key_PageUp:
+        setCurrentPage(m_currentPage - 1);
+        break;
+    case Qt::Key_PageDown:
+        setCurrentPage(m_currentPage + 1);
+        break;
+    case Qt::Key_Home:
+        setCurrentPage(0);
+        break;
+    case Qt::Key_End:
+        setCurrentPage(pageCount() - 1);
+        break;
+    case Qt::Key_Up:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - kLineStep);
+        break;
+    case Qt::Key_Down:
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + kLineStep);
+        break;
+    case Qt::Key_Left:
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - kLineStep);
+        break;
+    case Qt::Key_Right:
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + kLineStep);
+        break;
+    default:
+        break;
+    }
+    e->accept();
+}
+
+void ReportPreview::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+double ReportPreview::dotsPerMm() const
+{
+    return viewport()->logicalDpiY() * m_zoom / 25.4;
+}
+
+QSize ReportPreview::pageSizePx() const
+{
+    const QSizeF mm = m_document.setup.pageSizeMm();
+    return QSize(int(std::lround(mm.width() * dotsPerMm())),
+                 int(std::lround(mm.height() * dotsPerMm())));
+}
+
+int ReportPreview::pageStride() const
+{
+    return pageSizePx().height() + kPageGap;
+}
+
+QRect ReportPreview::pageRect(int page) const
+{
+    const QSize size = pageSizePx();
+    const int contentWidth = size.width() + 2 * kPageGap;
+    int x = kPageGap - horizontalScrollBar()->value();
+    if (contentWidth < viewport()->width())
+        x = (viewport()->width() - size.width()) / 2;
+    const int y = kPageGap + page * pageStride() - verticalScrollBar()->value();
+    return QRect(QPoint(x, y), size);
+}
+
+void ReportPreview::updateScrollBars()
+{
+    const QSize size = pageSizePx();
+    const int contentHeight = pageCount() * pageStride() + kPageGap;
+    const int contentWidth = size.width() + 2 * kPageGap;
+    const QSize view = viewport()->size();
+    verticalScrollBar()->setRange(0, std::max(0, contentHeight - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(kLineStep);
+    horizontalScrollBar()->setRange(0, std::max(0, contentWidth - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setSingleStep(kLineStep);
+}
+
+void ReportPreview::scrollToPage(int page)
+{
+    m_scrollingToPage = true;
+    verticalScrollBar()->setValue(std::max(page, 0) * pageStride());
+    m_scrollingToPage = false;
+}
+
+void ReportPreview::updateCurrentFromScroll()
+{
+    if (m_scrollingToPage || m_document.isEmpty())
+        return;
+    // The page under the middle of the view.
+    const int middle = verticalScrollBar()->value() + viewport()->height() / 2;
+    const int page = std::clamp(middle / std::max(pageStride(), 1), 0, pageCount() - 1);
+    if (page != m_currentPage) {
+        m_currentPage = page;
+        emit currentPageChanged(page);
+    }
+}
+
+void ReportPreview::scrollContentsBy(int, int)
+{
+    updateCurrentFromScroll();
+    viewport()->update();
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void ReportPreview::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), kDeskColour);
+    if (m_document.isEmpty())
+        return;
+    ReportPainter pagePainter(painter, dotsPerMm());
+    const int stride = std::max(pageStride(), 1);
+    const int top = verticalScrollBar()->value();
+    const int first = std::clamp((top - kPageGap) / stride, 0, pageCount() - 1);
+    for (int i = first; i < pageCount(); ++i) {
+        const QRect r = pageRect(i);
+        if (r.top() > viewport()->height())
+            break;
+        if (!r.intersects(event->rect()))
+            continue;
+        painter.fillRect(r.translated(3, 3), QColor(0x50, 0x50, 0x50));
+        painter.fillRect(r, Qt::white);
+        const ReportMatch* hl = m_match.isValid() && m_match.page == i ? &m_match : nullptr;
+        pagePainter.paintPage(m_document.setup, m_document.pages[i], r.topLeft(), hl);
+    }
+
+    const QString where =
+        QStringLiteral("Страница %1 из %2").arg(m_currentPage + 1).arg(pageCount());
+    painter.setFont(font());
+    const QRect text = painter.fontMetrics().boundingRect(where).adjusted(-6, -3, 6, 3);
+    const QRect box(viewport()->width() - text.width() - 8,
+                    viewport()->height() - text.height() - 8, text.width(), text.height());
+    painter.fillRect(box, QColor(255, 255, 255, 220));
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignCenter, where);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/report/ReportDocument.h"
+#include "platform/report/ReportMatch.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+class QMenu;
+class QPrinter;
+class ReportExportFilter;
+
+// Shows prepared pages one under another and carries the commands on them: print, save, load,
+// export, find, zoom and page moves, on keys and in its context menu.
+class ReportPreview : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+  public:
+    static constexpr int kPageGap = 12;
+    static constexpr const char* kFileExtension = "fp3";
+
+    explicit ReportPreview(QWidget* parent = nullptr);
+    ~ReportPreview() override;
+
+    void setDocument(const ReportDocument& document);
+    const ReportDocument& document() const { return m_document; }
+    void clear();
+    int pageCount() const { return int(m_document.pages.size()); }
+
+    // Zero-based; the page that page moves start from.
+    int currentPage() const { return m_currentPage; }
+    void setCurrentPage(int page);
+
+    // 1.0 shows the paper at its real size on the screen.
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
+
+    // Filters offered for export; the preview does not own them.
+    void addExportFilter(ReportExportFilter* filter);
+    QList<ReportExportFilter*> exportFilters() const;
+
+    // Searches from the start of the current page; the match is shown highlighted.
+    bool find(const QString& text);
+    bool findNext();
+    QString findText() const { return m_findText; }
+    ReportMatch currentMatch() const { return m_match; }
+
+    // The printer used by print(); its settings stay for the next print.
+    QPrinter* printer();
+    // Prints the range the printer was set to. Throws ReportError.
+    void printTo(QPrinter& printer) const;
+    // Throw ReportError.
+    void saveToFile(const QString& path) const;
+    void loadFromFile(const QString& path);
+
+    // The context menu as shown; the caller owns it.
+    QMenu* createContextMenu();
+
+  public slots:
+    void print();
+    void save();
+    void open();
+    void exportWith(ReportExportFilter* filter);
+    void askFind();
+    void findNextOrAsk();
+
+  signals:
+    void documentChanged();
+    void currentPageChanged(int page);
+    // A command failed; the message has been shown to the user.
+    void commandFailed(const QString& message);
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    bool handlesKey(const QKeyEvent* event) const;
+    double dotsPerMm() const;
+    QSize pageSizePx() const;
+    int pageStride() const;
+    QRect pageRect(int page) const;
+    void updateScrollBars();
+    void scrollToPage(int page);
+    void showMatch();
+    void updateCurrentFromScroll();
+    void showError(const QString& message);
+    void showInfo(const QString& message);
+    QString askSaveName(const QString& caption, const QString& filter, const QString& extension);
+
+    ReportDocument m_document;
+    double m_zoom = 1.0;
+    int m_currentPage = 0;
+    bool m_scrollingToPage = false;
+    QString m_findText;
+    ReportMatch m_match;
+    QList<QPointer<ReportExportFilter>> m_filters;
+    std::unique_ptr<QPrinter> m_printer;
+    QString m_lastDir;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/widgets/ReportPreview.h"
+#include "print/ReportColumnSpec.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QAbstractItemModel;
+class QTableView;
+class Report;
+class ReportPdfExport;
+class ReportRtfExport;
+class ReportXlsxExport;
+
+// The printing module: the student list report, its export filters and the preview it is
+// prepared into.
+class TDataPrint : public QObject
+{
+    Q_OBJECT
+
+  public:
+    explicit TDataPrint(QObject* parent = nullptr);
+
+    Report* frxReportPrintList() const { return m_report; }
+    ReportXlsxExport* frxXLSExport1() const { return m_xlsExport; }
+    ReportPdfExport* frxPDFExport1() const { return m_pdfExport; }
+    ReportRtfExport* frxRTFExport1() const { return m_rtfExport; }
+
+    // The preview the report is prepared into; the export filters are offered there.
+    void setPreview(ReportPreview* preview);
+    ReportPreview* preview() const { return m_preview; }
+
+    // Prepares the report afresh from the model's rows (display texts), one table column per
+    // column given, and shows it in the preview. On failure the preview is left empty, the
+    // result is false and lastError() tells why.
+    bool prepareList(const QList<ReportColumnSpec>& columns, QAbstractItemModel* model);
+    // The same with the view's visible columns and its model.
+    bool prepareList(const QTableView* view);
+    QString lastError() const { return m_lastError; }
+
+  private:
+    void prepare(const QList<ReportColumnSpec>& columns, QAbstractItemModel* model);
+
+    Report* m_report;
+    ReportXlsxExport* m_xlsExport;
+    ReportPdfExport* m_pdfExport;
+    ReportRtfExport* m_rtfExport;
+    QPointer<ReportPreview> m_preview;
+    QString m_lastError;
+};
