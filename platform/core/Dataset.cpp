@@ -261,14 +261,17 @@ int Dataset::fetchMore(int rows)
     if (m_allFetched || !isOpen())
         return 0;
     std::vector<QByteArray> batch;
-    QByteArray msg;
+    const int length = int(m_select->outputCodec().messageLength());
     while (int(batch.size()) < rows) {
+        // A buffer of its exact size per row: a reused, shared one would grow to the next
+        // power of two on every detach.
+        QByteArray msg(length, Qt::Uninitialized);
         if (!m_select->fetchRaw(msg)) {
             m_allFetched = true;
             m_select->close();
             break;
         }
-        batch.push_back(msg);
+        batch.push_back(std::move(msg));
     }
     if (batch.empty())
         return 0;

@@ -47,8 +47,14 @@ QString DatasetModel::displayText(const QVariant& v, int scale)
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
     case QMetaType::QDateTime:
         return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'f', scale < 0 ? -scale : 2);
+    case QMetaType::Double: {
+        // Money shows two decimals; finer scales (rates, products) keep only digits that count.
+        QString text = QString::number(v.toDouble(), 'f', scale < -2 ? -scale : 2);
+        while (scale < -2 && text.endsWith(QLatin1Char('0')) &&
+               text.size() - text.indexOf(QLatin1Char('.')) > 3)
+            text.chop(1);
+        return text;
+    }
     default:
         return v.toString();
     }
