@@ -19,6 +19,7 @@ ReportPainter::ReportPainter(QPainter& painter, double dotsPerMm)
     // Point sizes are resolved with the device's own resolution; scale them to ours.
     const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 72;
     m_fontScale = dotsPerMm * 25.4 / std::max(deviceDpi, 1);
+    m_callerClips = painter.hasClipping();
 }
 
 QFont ReportPainter::deviceFont(const ReportTextObject& o)
@@ -111,9 +112,18 @@ void ReportPainter::paintObject(const ReportTextObject& o, QPointF areaOrigin,
     m_painter.setPen(colour);
     // Text wider than its box is cut at the box, as a page shows it.
     const bool fits = x >= r.left() && x + width <= r.right() && fm.height() <= r.height() + 1;
-    if (!fits)
+    const QPointF baseline(x, y + fm.ascent());
+    if (fits) {
+        m_painter.drawText(baseline, o.text);
+    } else if (m_callerClips) {
+        m_painter.save();
+        m_painter.setClipRect(r, Qt::IntersectClip);
+        m_painter.drawText(baseline, o.text);
+        m_painter.restore();
+    } else {
+        // Cheaper than save and restore, which long PDF exports feel.
         m_painter.setClipRect(r);
-    m_painter.drawText(QPointF(x, y + fm.ascent()), o.text);
-    if (!fits)
+        m_painter.drawText(baseline, o.text);
         m_painter.setClipping(false);
+    }
 }

@@ -35,6 +35,7 @@ class ReportPainter
     QPainter& m_painter;
     double m_dotsPerMm;
     double m_fontScale;
+    bool m_callerClips = false;
     ReportTextObject m_fontKey;
     QFont m_font;
     std::optional<QFontMetricsF> m_metrics;

@@ -92,7 +92,10 @@ class RtfWriter
         double bottom = 0;
         for (const ReportCellGrid::Row& row : grid.rows()) {
             while (page < row.page) {
-                body += "\\pard\\plain\\fs2\\sl-20\\slmult0\\page\\par\n";
+                // Ends the table, then starts the next page; a bare \\page after a
+                // full page makes some readers skip a whole page.
+                body += "\\pard\\plain\\fs2\\sl-20\\slmult0\\par\n"
+                        "\\pard\\plain\\pagebb\\fs2\\sl-20\\slmult0\\par\n";
                 ++page;
                 bottom = 0;
             }
@@ -178,7 +181,7 @@ class RtfWriter
                        "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10";
             if (o->background.isValid())
                 out += "\\clcbpat" + num(color(o->background));
-            out += "\\clvertalc\\cellx" + num(twips(right)) + '\n';
+            out += "\\clvertalc\\clNoWrap\\cellx" + num(twips(right)) + '\n';
             cells.append(o);
             x = right;
         }

@@ -298,7 +298,7 @@ void TestReport::rtfExportReadsBack()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray raw = file.readAll();
     QVERIFY(raw.startsWith("{\\rtf1\\ansi\\ansicpg1251"));
-    QCOMPARE(raw.count("\\page"), doc.pages.size() - 1);
+    QCOMPARE(raw.count("\\pagebb"), doc.pages.size() - 1);
     for (char c : raw)
         QVERIFY(uchar(c) < 0x80);
     const QString text = rtfText(path);
