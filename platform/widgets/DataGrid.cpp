@@ -19,6 +19,7 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QScrollBar>
 #include <QTimer>
@@ -222,6 +223,12 @@ void DataGrid::setTitleFont(const QFont& font)
 {
     m_titleFont = font;
     relayout();
+}
+
+void DataGrid::setTitleFontColor(const QColor& color)
+{
+    m_titleFontColor = color;
+    m_header->viewport()->update();
 }
 
 void DataGrid::setEvenRowColor(const QColor& color)
@@ -458,7 +465,10 @@ void DataGrid::emitTitleClick(int column)
 
 void DataGrid::emitIndicatorTitlePress(Qt::MouseButton button, const QPoint& pos)
 {
-    emit indicatorTitleMouseDown(button, pos);
+    if (isSignalConnected(QMetaMethod::fromSignal(&DataGrid::indicatorTitleMouseDown)))
+        emit indicatorTitleMouseDown(button, pos);
+    else if (m_indicatorMenu)
+        m_indicatorMenu->popup(mapToGlobal(pos));
 }
 
 QVariant DataGrid::footerValue(int column) const

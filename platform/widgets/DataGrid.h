@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QMenu>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -88,6 +89,13 @@ class DataGrid : public QFrame
     // indicatorTitleMouseDown.
     bool indicatorDropDownSign() const { return m_dropDownSign; }
     void setIndicatorDropDownSign(bool on);
+    // The menu of the indicator's title cell; a press there pops it up unless
+    // indicatorTitleMouseDown is connected, which then takes the press instead.
+    QMenu* indicatorMenu() const { return m_indicatorMenu; }
+    void setIndicatorMenu(QMenu* menu) { m_indicatorMenu = menu; }
+    // Colour of the title text; invalid means the style's.
+    QColor titleFontColor() const { return m_titleFontColor; }
+    void setTitleFontColor(const QColor& color);
 
     using CellParamsHook =
         std::function<void(const GridColumn& column, int row, GridCellParams& params)>;
@@ -145,6 +153,8 @@ class DataGrid : public QFrame
     QPointer<DataSource> m_dataSource;
     QColor m_fontColor = Qt::black;
     std::optional<QFont> m_titleFont;
+    QColor m_titleFontColor;
+    QPointer<QMenu> m_indicatorMenu;
     QColor m_evenRowColor = QColor(208, 208, 205);
     QColor m_oddRowColor = Qt::white;
     int m_rowHeight = 4;

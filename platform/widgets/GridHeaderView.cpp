@@ -77,7 +77,8 @@ void GridHeaderView::paintCell(QPainter& p, const QRect& rect, const QString& te
     p.save();
     style()->drawControl(QStyle::CE_Header, &opt, &p, this);
     p.restore();
-    p.setPen(palette().color(QPalette::ButtonText));
+    p.setPen(m_grid->titleFontColor().isValid() ? m_grid->titleFontColor()
+                                                : palette().color(QPalette::ButtonText));
     const QRect inner = rect.adjusted(2, 1, -2, -1);
     if (vertical) {
         p.save();

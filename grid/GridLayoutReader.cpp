@@ -1,0 +1,139 @@
+#include "grid/GridLayoutReader.h"
+
+#include "data/XmlElement.h"
+#include "data/XmlTextReader.h"
+#include "grid/GridLayoutNames.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColor.h"
+#include "platform/widgets/GridDataLink.h"
+
+#include <QAction>
+
+using namespace GridLayoutNames;
+
+namespace {
+
+QString attribute(const XmlElement& root, const QString& name, const QString& fallback)
+{
+    return root.hasAttribute(name) ? root.attribute(name) : fallback;
+}
+
+void setPointSize(QFont& font, int size)
+{
+    if (size > 0)
+        font.setPointSize(size);
+}
+
+QAction* findAction(const DataGrid& grid, const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    const QWidget* form = grid.window();
+    const QList<QAction*> actions = form->findChildren<QAction*>(name);
+    return actions.isEmpty() ? nullptr : actions.first();
+}
+
+} // namespace
+
+QString GridLayoutReader::childText(const XmlElement* element, const QString& tag,
+                                    const QString& fallback)
+{
+    const XmlElement* child = element ? element->child(tag) : nullptr;
+    return child ? child->text() : fallback;
+}
+
+int GridLayoutReader::exactField(const DataGrid& grid, const QString& name)
+{
+    const GridDataLink* link = grid.dataLink();
+    if (!link)
+        return -1;
+    for (int i = 0; i < link->fieldCount(); ++i) {
+        if (link->field(i).name == name)
+            return i;
+    }
+    return -1;
+}
+
+std::unique_ptr<XmlElement> GridLayoutReader::parse(const QStringList& lines)
+{
+    auto root = std::make_unique<XmlElement>();
+    XmlTextReader().readLines(lines, *root);
+    if (root->name().isEmpty() && root->attributes().isEmpty() && root->childCount() == 1 &&
+        root->childAt(0)->childCount() == 0)
+        return root->takeChild(0);
+    return root;
+}
+
+void GridLayoutReader::apply(const QStringList& lines, DataGrid& grid)
+{
+    apply(*parse(lines), grid);
+}
+
+void GridLayoutReader::apply(const XmlElement& root, DataGrid& grid)
+{
+    grid.beginUpdate();
+    grid.clearColumns();
+
+    QFont font = grid.font();
+    setPointSize(font, toInt(attribute(root, GridFontSize, QString()), 10));
+    font.setFamily(root.hasAttribute(FontName) ? root.attribute(FontName) : DefaultFontName);
+    grid.setFont(font);
+    grid.setFontColor(GridColor::toColor(toInt(attribute(root, FontColor, QString()), 0)));
+    grid.setEvenRowColor(
+        GridColor::toColor(toInt(attribute(root, EvenRowColor, QString()), 13488336)));
+    grid.setOddRowColor(
+        GridColor::toColor(toInt(attribute(root, OddRowColor, QString()), 16777215)));
+    grid.setRowHeight(root.attribute(DoubleHeight) == QLatin1String("1") ? font.pointSize() + 12
+                                                                         : 4);
+    grid.setTitleFont(font);
+    grid.setTitleFontColor(grid.fontColor());
+
+    const GridDataLink* link = grid.dataLink();
+    for (qsizetype i = 0; i < root.childCount(); ++i) {
+        const XmlElement* e = root.childAt(i);
+        GridColumn* c = grid.addColumn();
+        c->setAlwaysShowEditButton(true);
+        c->setTitleButton(true);
+        c->setVisible(childText(e, Visible, QStringLiteral("1")) == QLatin1String("1"));
+        c->setFieldName(childText(e, FieldName, QString()));
+        c->setTitleCaption(childText(e, Caption, c->fieldName()));
+        c->setDisplayFormat(childText(e, Format, QString()));
+        c->setWidth(toInt(childText(e, Width, QStringLiteral("40")), 40));
+        c->setReadOnly(childText(e, ReadOnly, QStringLiteral("1")) == QLatin1String("1"));
+        c->setFontColor(GridColor::toColor(toInt(childText(e, FontColor, QStringLiteral("0")), 0)));
+        QFont cf = font;
+        const QString name = childText(e, FontName, DefaultFontName);
+        if (!name.isEmpty())
+            cf.setFamily(name);
+        setPointSize(cf, toInt(childText(e, ColumnFontSize, QStringLiteral("11")), 11));
+        cf.setBold(childText(e, Bold, QStringLiteral("1")) == QLatin1String("1"));
+        cf.setItalic(childText(e, Italic, QStringLiteral("1")) == QLatin1String("1"));
+        c->setFont(cf);
+
+        const int field = exactField(grid, c->fieldName());
+        const FieldType type = field >= 0 ? link->field(field).type : FieldType::Unknown;
+        c->setCheckboxes(false);
+        if (childText(e, Checkboxes, QStringLiteral("1")) == QLatin1String("1") && field >= 0)
+            c->setCheckboxes(type == FieldType::Boolean || type == FieldType::Integer);
+        if (c->checkboxes())
+            c->setTitleVertical(true);
+        if (childText(e, Sum, QStringLiteral("1")) == QLatin1String("1") &&
+            (type == FieldType::Float || type == FieldType::Bcd || type == FieldType::Integer))
+            c->addFooter({c->fieldName(), GridFooter::ValueType::Sum});
+
+        if (const XmlElement* buttons = e->child(Buttons)) {
+            for (qsizetype b = 0; b < buttons->childCount(); ++b) {
+                GridEditButton button;
+                if (QAction* action = findAction(grid, buttons->childAt(b)->name())) {
+                    button.action = action;
+                    button.hint = action->text();
+                    button.style = GridEditButton::Style::Glyph;
+                    // The grid's menu has no images: the action shows its own icon.
+                    button.glyph = action->icon();
+                }
+                c->addEditButton(button);
+            }
+        }
+    }
+    grid.endUpdate();
+}
