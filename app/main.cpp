@@ -1,1 +1,36 @@
-int main() { return 0; }
+#include "app/SelvoraApplication.h"
+#include "app/TfrmMain.h"
+#include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmStudentData.h"
+#include "grid/TfrmEditTableProperties.h"
+#include "grid/TfrmListActions.h"
+#include "print/TDataPrint.h"
+
+#include <QLocale>
+#include <QThread>
+
+int main(int argc, char** argv)
+{
+    // The program waits a second before doing anything else.
+    QThread::msleep(1000);
+    SelvoraApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QCoreApplication::setApplicationName(QStringLiteral("Прием оплат"));
+
+    auto* frmMain = new TfrmMain(QCoreApplication::applicationDirPath());
+    frmMain->setAttribute(Qt::WA_DeleteOnClose);
+    TmdData* md = frmMain->data();
+    auto* frmStudentData = new TfrmStudentData(md, frmMain);
+    auto* frmEditPay = new TfrmEditPay(md, frmMain);
+    auto* frmEditTableProperties = new TfrmEditTableProperties(frmMain);
+    auto* frmListActions = new TfrmListActions(frmMain);
+    frmEditTableProperties->setListActions(frmListActions);
+    auto* DataPrint = new TDataPrint(&app);
+    frmMain->setStudentCard(frmStudentData);
+    frmMain->setPayDialog(frmEditPay);
+    frmMain->setTableProperties(frmEditTableProperties);
+    frmMain->setDataPrint(DataPrint);
+
+    frmMain->showMaximized();
+    return app.exec();
+}

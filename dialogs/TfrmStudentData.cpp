@@ -1,5 +1,7 @@
 #include "dialogs/TfrmStudentData.h"
 
+#include "platform/core/Database.h"
+
 #include "data/TmdData.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Dataset.h"
@@ -97,7 +99,9 @@ TfrmStudentData::TfrmStudentData(TmdData* md, QWidget* parent)
 
 void TfrmStudentData::FormCreate()
 {
-    SQLFacultiesList->open();
+    // Without a connection the main window has already said why; the list opens at showing.
+    if (mdData->DB->connected())
+        SQLFacultiesList->open();
 }
 
 void TfrmStudentData::FormShow()

@@ -24,6 +24,8 @@ constexpr DpbItem kDpbItems[] = {
 IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const QStringList& params)
 {
     IXpbBuilder* dpb = FbClient::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    // File names are file system text, not database text: a folder with Cyrillic letters works.
+    dpb->insertTag(st, isc_dpb_utf8_filename);
     for (const QString& line : params) {
         const qsizetype eq = line.indexOf('=');
         const QString name = (eq < 0 ? line : line.left(eq)).trimmed().toLower();
@@ -65,7 +67,7 @@ void Database::connect()
     if (m_attachment)
         return;
     emit beforeConnect();
-    const QByteArray path = Cp1251::encode(m_name);
+    const QByteArray path = m_name.toUtf8();
     m_attachment = FbClient::call([&](ThrowStatusWrapper* st) {
         IXpbBuilder* dpb = buildDpb(st, m_params);
         struct Guard
@@ -102,7 +104,7 @@ void Database::disconnect()
 
 void Database::create(const QString& name, const QStringList& params, int dialect)
 {
-    const QByteArray path = Cp1251::encode(name);
+    const QByteArray path = name.toUtf8();
     FbClient::call([&](ThrowStatusWrapper* st) {
         IXpbBuilder* dpb = buildDpb(st, params);
         struct Guard

@@ -28,6 +28,14 @@ int compareValues(const QVariant& a, const QVariant& b)
     return 0;
 }
 
+struct RowChangeGuard
+{
+    bool& flag;
+    bool previous;
+    explicit RowChangeGuard(bool& f) : flag(f), previous(f) { flag = true; }
+    ~RowChangeGuard() { flag = previous; }
+};
+
 } // namespace
 
 Dataset::Dataset(QObject* parent) : QObject(parent), m_select(new SqlStatement(this))
@@ -143,7 +151,10 @@ bool Dataset::conditionEnabled(const QString& name) const
     return false;
 }
 
-void Dataset::applyConditions() { m_activeSelect = effectiveSelect(); }
+void Dataset::applyConditions()
+{
+    m_activeSelect = effectiveSelect();
+}
 
 QString Dataset::effectiveSelect() const
 {
@@ -174,7 +185,10 @@ void Dataset::setParam(const QString& name, const QVariant& value)
     m_params.insert(name.toUpper(), value);
 }
 
-QVariant Dataset::param(const QString& name) const { return m_params.value(name.toUpper()); }
+QVariant Dataset::param(const QString& name) const
+{
+    return m_params.value(name.toUpper());
+}
 
 void Dataset::setState(State s)
 {
@@ -199,24 +213,40 @@ void Dataset::open()
         m_select->setParam(QStringLiteral("MAS_ID"), m_loadedMasterId);
     }
     const MessageCodec& codec = m_select->outputCodec();
-    emit aboutToReset();
-    m_fields.clear();
-    for (int i = 0; i < codec.count(); ++i)
-        m_fields.push_back(codec.slot(i).info);
-    m_rows.clear();
-    m_allFetched = true;
-    // A text parameter wider than its column cannot match anything: the set opens empty.
-    if (m_select->paramsFit()) {
-        m_select->openCursor();
-        m_allFetched = false;
+    {
+        RowChangeGuard guard(m_changingRows);
+        emit aboutToReset();
+        m_fields.clear();
+        for (int i = 0; i < codec.count(); ++i)
+            m_fields.push_back(codec.slot(i).info);
+        m_rows.clear();
+        m_allFetched = true;
+        m_resetting = true;
+        try {
+            // A text parameter wider than its column cannot match anything: it opens empty.
+            if (m_select->paramsFit()) {
+                m_select->openCursor();
+                m_allFetched = false;
+            }
+            m_state = State::Browse;
+            if (m_fetchAllOnOpen)
+                fetchAll();
+            else
+                fetchMore(m_fetchBlock);
+        } catch (...) {
+            m_select->close();
+            m_rows.clear();
+            m_allFetched = true;
+            m_state = State::Inactive;
+            m_current = -1;
+            m_resetting = false;
+            emit reset();
+            throw;
+        }
+        m_resetting = false;
+        m_current = m_rows.empty() ? -1 : 0;
+        emit reset();
     }
-    m_state = State::Browse;
-    if (m_fetchAllOnOpen)
-        fetchAll();
-    else
-        fetchMore(m_fetchBlock);
-    m_current = m_rows.empty() ? -1 : 0;
-    emit reset();
     emit stateChanged(m_state);
     emit afterOpen();
     emit afterScroll();
@@ -277,10 +307,14 @@ int Dataset::fetchMore(int rows)
         return 0;
     const int first = int(m_rows.size());
     const int last = first + int(batch.size()) - 1;
-    emit rowsAboutToBeInserted(first, last);
+    RowChangeGuard guard(m_changingRows);
+    // Rows read while the set opens are part of its reset, not insertions.
+    if (!m_resetting)
+        emit rowsAboutToBeInserted(first, last);
     m_rows.insert(m_rows.end(), std::make_move_iterator(batch.begin()),
                   std::make_move_iterator(batch.end()));
-    emit rowsInserted(first, last);
+    if (!m_resetting)
+        emit rowsInserted(first, last);
     return int(batch.size());
 }
 
@@ -292,7 +326,8 @@ void Dataset::fetchAll()
 
 void Dataset::setCurrentRow(int row)
 {
-    if (!isOpen() || m_rows.empty())
+    // Views move their current row while rows come and go; the set decides that itself then.
+    if (!isOpen() || m_rows.empty() || m_changingRows)
         return;
     row = std::clamp(row, 0, int(m_rows.size()) - 1);
     if (row == m_current)
@@ -344,9 +379,15 @@ QString Dataset::asString(const QString& name) const
     return v.toString();
 }
 
-int Dataset::asInteger(const QString& name) const { return value(name).toInt(); }
+int Dataset::asInteger(const QString& name) const
+{
+    return value(name).toInt();
+}
 
-QDate Dataset::asDate(const QString& name) const { return value(name).toDate(); }
+QDate Dataset::asDate(const QString& name) const
+{
+    return value(name).toDate();
+}
 
 void Dataset::setValue(const QString& name, const QVariant& v)
 {
@@ -428,12 +469,15 @@ void Dataset::append()
     }
     m_rowBeforeInsert = m_current;
     const int row = m_rows.empty() ? 0 : m_current + 1;
-    emit rowsAboutToBeInserted(row, row);
-    m_rows.insert(m_rows.begin() + row, QByteArray());
-    m_editRow = row;
-    m_current = row;
-    m_state = State::Insert;
-    emit rowsInserted(row, row);
+    {
+        RowChangeGuard guard(m_changingRows);
+        emit rowsAboutToBeInserted(row, row);
+        m_rows.insert(m_rows.begin() + row, QByteArray());
+        m_editRow = row;
+        m_current = row;
+        m_state = State::Insert;
+        emit rowsInserted(row, row);
+    }
     emit stateChanged(m_state);
     emit afterScroll();
 }
@@ -529,10 +573,13 @@ void Dataset::cancel()
         const int row = m_editRow;
         m_edit.clear();
         m_editRow = -1;
-        emit rowAboutToBeRemoved(row);
-        m_rows.erase(m_rows.begin() + row);
         m_state = State::Browse;
-        emit rowRemoved(row);
+        {
+            RowChangeGuard guard(m_changingRows);
+            emit rowAboutToBeRemoved(row);
+            m_rows.erase(m_rows.begin() + row);
+            emit rowRemoved(row);
+        }
         m_current = m_rows.empty() ? -1 : std::clamp(m_rowBeforeInsert, 0, int(m_rows.size()) - 1);
         emit stateChanged(m_state);
         emit afterScroll();
@@ -566,9 +613,12 @@ void Dataset::remove()
     if (m_autoCommit)
         m_tr->commitRetaining();
     const int row = m_current;
-    emit rowAboutToBeRemoved(row);
-    m_rows.erase(m_rows.begin() + row);
-    emit rowRemoved(row);
+    {
+        RowChangeGuard guard(m_changingRows);
+        emit rowAboutToBeRemoved(row);
+        m_rows.erase(m_rows.begin() + row);
+        emit rowRemoved(row);
+    }
     m_current = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
     emit afterDelete();
     emit afterScroll();
@@ -634,8 +684,9 @@ void Dataset::sortBy(const QString& fieldName)
     std::vector<QVariant> keys(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i)
         keys[i] = m_select->decode(m_rows[i], f);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compareValues(keys[size_t(a)], keys[size_t(b)]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compareValues(keys[size_t(a)], keys[size_t(b)]) < 0;
+    });
     emit aboutToReset();
     std::vector<QByteArray> sorted;
     sorted.reserve(m_rows.size());
@@ -653,7 +704,8 @@ void Dataset::sortBy(const QString& fieldName)
 void Dataset::setRowValue(int row, const QString& name, const QVariant& v)
 {
     const int f = fieldIndex(name);
-    if (f < 0 || row < 0 || row >= int(m_rows.size()) || row == m_editRow)
+    if (f < 0 || row < 0 || row >= int(m_rows.size()) || row == m_editRow ||
+        m_rows[size_t(row)].isEmpty())
         return;
     m_select->outputCodec().encode(m_rows[size_t(row)], f, v);
     emit rowChanged(row);

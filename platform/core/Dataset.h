@@ -173,4 +173,6 @@ private:
     int m_editRow = -1;
     int m_rowBeforeInsert = -1;
     bool m_lastRefreshFound = false;
+    bool m_changingRows = false;
+    bool m_resetting = false;
 };

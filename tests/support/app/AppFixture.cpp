@@ -8,6 +8,7 @@
 #include "print/TDataPrint.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +20,7 @@ AppFixture::AppFixture(const QString& dir, const QString& compName)
     pay = new TfrmEditPay(main->data(), main);
     props = new TfrmEditTableProperties(main);
     actions = new TfrmListActions(main);
-    props->setActionListDialog(actions);
+    props->setListActions(actions);
     print = new TDataPrint(main);
     main->setStudentCard(card);
     main->setPayDialog(pay);
@@ -27,9 +28,15 @@ AppFixture::AppFixture(const QString& dir, const QString& compName)
     main->setDataPrint(print);
 }
 
-AppFixture::~AppFixture() { delete main; }
+AppFixture::~AppFixture()
+{
+    delete main;
+}
 
-TmdData* AppFixture::md() const { return main->data(); }
+TmdData* AppFixture::md() const
+{
+    return main->data();
+}
 
 void AppFixture::show()
 {
@@ -56,6 +63,9 @@ void onNextModal(std::function<void(QWidget*)> f)
         timer->stop();
         timer->deleteLater();
         f(modal);
+        // A check that failed inside f must not leave the dialog waiting forever.
+        if (auto* dlg = qobject_cast<QDialog*>(modal); dlg && dlg->isVisible())
+            dlg->reject();
     });
     timer->start();
 }

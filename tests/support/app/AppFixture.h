@@ -18,7 +18,7 @@ class QWidget;
 // The program's windows made in start-up order over a test database folder.
 class AppFixture
 {
-public:
+  public:
     explicit AppFixture(const QString& dir, const QString& compName = QStringLiteral("PC-TEST"));
     ~AppFixture();
 

@@ -1,0 +1,154 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+class TmdData;
+class DataGrid;
+class DbEdit;
+class DbDateEdit;
+class FilterDateEdit;
+class DbCalcEdit;
+class DbLookupCombo;
+class ReportPreview;
+class TfrmStudentData;
+class TfrmEditPay;
+class TfrmEditTableProperties;
+class TDataPrint;
+class QAction;
+class QGroupBox;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+// The main window: the student list with its filter, the current student's data panel and
+// payments, the reports page and the settings page.
+class TfrmMain : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    // compName: the computer name to use instead of the host's (tests run several "computers").
+    explicit TfrmMain(const QString& appDir, const QString& compName = QString(),
+                      QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // The windows made after this one, in start-up order.
+    void setStudentCard(TfrmStudentData* form);
+    void setPayDialog(TfrmEditPay* form);
+    void setTableProperties(TfrmEditTableProperties* form);
+    void setDataPrint(TDataPrint* module);
+
+    TmdData* data() const { return mdData; }
+    QString compName() const { return CompName; }
+    // Whether the creation step connected the database and read the list.
+    bool isConnected() const { return m_connected; }
+
+    // Filter and name search.
+    void RequeryStudents();
+    void edtFilterFacultiesCloseUp();
+    void edtFindNameChange();
+    void edtFindNameKeyPress(int key);
+    void edtFindNameButtonClick();
+    void TimerFindNameTimer();
+    void sSpeedButton1Click();
+    void sSpeedButton2Click();
+    void sSpeedButton3Click();
+
+    // Commands.
+    void ActAddStudentExecute();
+    void ActEditStudentExecute();
+    void ActDelStudentExecute();
+    void ActAddPayExecute();
+    void ActEditPayExecute();
+    void ActDelPayExecute();
+    void ActPrintExecute();
+    void DBGridStudentsDblClick();
+    void DBGridEh1DblClick();
+
+    // Window state.
+    void sPanel2Resize();
+    void sbVisiblePaysClick();
+    void sBitBtn1Click();
+
+    // Components, named as the window knows them.
+    QTabWidget* pcMain = nullptr;
+    FilterDateEdit* dsDogovorFrom = nullptr;
+    FilterDateEdit* dsDogovorTo = nullptr;
+    QLineEdit* edtFindName = nullptr;
+    DbLookupCombo* edtFilterFaculties = nullptr;
+    DbLookupCombo* edtFilterCourses = nullptr;
+    DbLookupCombo* edtFilterCountries = nullptr;
+    QToolButton* sSpeedButton1 = nullptr;
+    QToolButton* sSpeedButton2 = nullptr;
+    QToolButton* sSpeedButton3 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    DataGrid* DBGridStudents = nullptr;
+    QWidget* sPanel2 = nullptr;
+    QSplitter* studentSplitter = nullptr;
+    QPushButton* sbVisiblePays = nullptr;
+    QTabWidget* pcStudentData = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    DataGrid* DBGridEh1 = nullptr;
+    QListWidget* sListBox1 = nullptr;
+    ReportPreview* frxPreview1 = nullptr;
+    QPushButton* sBitBtn1 = nullptr;
+    QTimer* TimerFindName = nullptr;
+    QMenu* mnuStudentListConfig = nullptr;
+    QAction* ActAddStudent = nullptr;
+    QAction* ActEditStudent = nullptr;
+    QAction* ActDelStudent = nullptr;
+    QAction* ActAddPay = nullptr;
+    QAction* ActEditPay = nullptr;
+    QAction* ActDelPay = nullptr;
+    QAction* ActPrint = nullptr;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+
+    void createActions();
+    void buildStudentsPage(QWidget* page);
+    QGroupBox* buildFilterBox();
+    QWidget* buildDataPanel();
+    void buildReportsPage(QWidget* page);
+    void buildConfigPage(QWidget* page);
+    void bindEditors();
+
+    void restoreFilter();
+    void restoreWindowState();
+    void storeWindowState();
+    int dataPanelWidth() const;
+    void setDataPanelWidth(int width);
+    int storedPanelWidth();
+
+    // Runs a handler step; a failure is shown with the application's error message.
+    template <typename F> bool guarded(F&& f);
+    bool postPending(class Dataset* ds);
+    bool hasCurrentStudent() const;
+    void showPostError(const QString& message);
+
+    QString CompName;
+    TmdData* mdData = nullptr;
+    QPointer<TfrmStudentData> frmStudentData;
+    QPointer<TfrmEditPay> frmEditPay;
+    QPointer<TfrmEditTableProperties> frmEditTableProperties;
+    QPointer<TDataPrint> DataPrint;
+    bool m_connected = false;
+    bool m_shown = false;
+    bool m_trackPanelWidth = false;
+    bool m_closing = false;
+};

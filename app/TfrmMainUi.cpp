@@ -1,0 +1,336 @@
+// Construction of the main window's controls.
+#include "app/AppIcons.h"
+#include "app/FilterDateEdit.h"
+#include "app/TfrmMain.h"
+#include "data/TmdData.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DbCalcEdit.h"
+#include "platform/widgets/DbDateEdit.h"
+#include "platform/widgets/DbEdit.h"
+#include "platform/widgets/DbLookupCombo.h"
+#include "platform/widgets/ReportPreview.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T> T* named(QWidget* parent, const char* name)
+{
+    T* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QLabel* labelAt(QWidget* parent, const QString& text, int right, int top)
+{
+    auto* l = new QLabel(text, parent);
+    l->adjustSize();
+    l->move(right - l->width(), top + 3);
+    return l;
+}
+
+QToolButton* clearButton(QWidget* parent, const char* name, int left, int top)
+{
+    auto* b = named<QToolButton>(parent, name);
+    b->setIcon(AppIcons::clearFilter());
+    b->setAutoRaise(true);
+    b->setGeometry(left, top, 23, 22);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QToolBar* commandBar(QWidget* parent, const char* name, const QList<QAction*>& actions)
+{
+    auto* bar = named<QToolBar>(parent, name);
+    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (int i = 0; i < actions.size(); ++i) {
+        if (i > 0)
+            bar->addSeparator();
+        bar->addAction(actions[i]);
+    }
+    return bar;
+}
+
+// A page of labelled editors stacked top to bottom; labels sit to the left of each editor.
+QVBoxLayout* editorColumn(QWidget* page)
+{
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(118, 12, 10, 10);
+    column->setSpacing(8);
+    return column;
+}
+
+} // namespace
+
+void TfrmMain::createActions()
+{
+    struct Spec
+    {
+        QAction** slot;
+        const char* name;
+        const char* category;
+        QString caption;
+        AppIcons::Image image;
+    };
+    const Spec specs[] = {
+        {&ActAddStudent, "ActAddStudent", "Студенты", QStringLiteral("Добавить студента"),
+         AppIcons::Add},
+        {&ActEditStudent, "ActEditStudent", "Студенты", QStringLiteral("ActEditStudent"),
+         AppIcons::Edit},
+        {&ActDelStudent, "ActDelStudent", "Студенты", QStringLiteral("ActDelStudent"),
+         AppIcons::Delete},
+        {&ActAddPay, "ActAddPay", "Оплаты", QStringLiteral("ActAddPay"), AppIcons::Add},
+        {&ActEditPay, "ActEditPay", "Оплаты", QStringLiteral("ActEditPay"), AppIcons::Edit},
+        {&ActDelPay, "ActDelPay", "Оплаты", QStringLiteral("ActDelPay"), AppIcons::Delete},
+        {&ActPrint, "ActPrint", "Студенты", QStringLiteral("Печать списка"), AppIcons::Print},
+    };
+    for (const Spec& s : specs) {
+        auto* a = new QAction(AppIcons::image(s.image), s.caption, this);
+        a->setObjectName(QString::fromLatin1(s.name));
+        a->setProperty("category", QString::fromUtf8(s.category));
+        // No command has a hint: the tool tip would otherwise repeat the caption.
+        a->setToolTip(QString());
+        *s.slot = a;
+    }
+    connect(ActAddStudent, &QAction::triggered, this, &TfrmMain::ActAddStudentExecute);
+    connect(ActEditStudent, &QAction::triggered, this, &TfrmMain::ActEditStudentExecute);
+    connect(ActDelStudent, &QAction::triggered, this, &TfrmMain::ActDelStudentExecute);
+    connect(ActAddPay, &QAction::triggered, this, &TfrmMain::ActAddPayExecute);
+    connect(ActEditPay, &QAction::triggered, this, &TfrmMain::ActEditPayExecute);
+    connect(ActDelPay, &QAction::triggered, this, &TfrmMain::ActDelPayExecute);
+    connect(ActPrint, &QAction::triggered, this, &TfrmMain::ActPrintExecute);
+
+    TimerFindName = new QTimer(this);
+    TimerFindName->setObjectName(QStringLiteral("TimerFindName"));
+    TimerFindName->setInterval(500);
+    connect(TimerFindName, &QTimer::timeout, this, &TfrmMain::TimerFindNameTimer);
+
+    mnuStudentListConfig = new QMenu(this);
+    mnuStudentListConfig->setObjectName(QStringLiteral("mnuStudentListConfig"));
+}
+
+QGroupBox* TfrmMain::buildFilterBox()
+{
+    auto* box = new QGroupBox(QStringLiteral("Фильтр"));
+    box->setFixedHeight(129);
+
+    dsDogovorFrom = named<FilterDateEdit>(box, "dsDogovorFrom");
+    dsDogovorFrom->setGeometry(112, 16 + 8, 100, 21);
+    labelAt(box, QStringLiteral("Договор с"), 107, 16 + 8);
+    dsDogovorTo = named<FilterDateEdit>(box, "dsDogovorTo");
+    dsDogovorTo->setGeometry(240, 16 + 8, 100, 21);
+    labelAt(box, QStringLiteral("по"), 235, 16 + 8);
+
+    edtFindName = named<QLineEdit>(box, "edtFindName");
+    edtFindName->setGeometry(112, 43 + 8, 228, 21);
+    QAction* clear = edtFindName->addAction(AppIcons::clearFilter(), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("edtFindNameButton"));
+    connect(clear, &QAction::triggered, this, &TfrmMain::edtFindNameButtonClick);
+    connect(edtFindName, &QLineEdit::textChanged, this, &TfrmMain::edtFindNameChange);
+    edtFindName->installEventFilter(this);
+    labelAt(box, QStringLiteral("По имени"), 107, 43 + 8);
+
+    edtFilterFaculties = named<DbLookupCombo>(box, "edtFilterFaculties");
+    edtFilterFaculties->setGeometry(112, 70 + 8, 228, 21);
+    labelAt(box, QStringLiteral("По факультету"), 107, 70 + 8);
+    edtFilterCourses = named<DbLookupCombo>(box, "edtFilterCourses");
+    edtFilterCourses->setGeometry(112, 98 + 6, 228, 21);
+    labelAt(box, QStringLiteral("По курсу"), 107, 98 + 6);
+    edtFilterCountries = named<DbLookupCombo>(box, "edtFilterCountries");
+    edtFilterCountries->setGeometry(450, 70 + 8, 228, 21);
+    labelAt(box, QStringLiteral("По стране"), 445, 70 + 8);
+
+    sSpeedButton2 = clearButton(box, "sSpeedButton2", 342, 70 + 7);
+    sSpeedButton1 = clearButton(box, "sSpeedButton1", 342, 98 + 5);
+    sSpeedButton3 = clearButton(box, "sSpeedButton3", 680, 70 + 7);
+    connect(sSpeedButton1, &QToolButton::clicked, this, &TfrmMain::sSpeedButton1Click);
+    connect(sSpeedButton2, &QToolButton::clicked, this, &TfrmMain::sSpeedButton2Click);
+    connect(sSpeedButton3, &QToolButton::clicked, this, &TfrmMain::sSpeedButton3Click);
+    for (DbLookupCombo* c : {edtFilterFaculties, edtFilterCourses, edtFilterCountries})
+        connect(c, &DbLookupCombo::closeUp, this, &TfrmMain::edtFilterFacultiesCloseUp);
+
+    setTabOrder(dsDogovorFrom, dsDogovorTo);
+    setTabOrder(dsDogovorTo, edtFindName);
+    setTabOrder(edtFindName, edtFilterFaculties);
+    setTabOrder(edtFilterFaculties, edtFilterCourses);
+    setTabOrder(edtFilterCourses, edtFilterCountries);
+    return box;
+}
+
+QWidget* TfrmMain::buildDataPanel()
+{
+    sPanel2 = new QWidget;
+    sPanel2->setObjectName(QStringLiteral("sPanel2"));
+    sPanel2->installEventFilter(this);
+    auto* v = new QVBoxLayout(sPanel2);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+
+    sbVisiblePays = named<QPushButton>(sPanel2, "sbVisiblePays");
+    sbVisiblePays->setCheckable(true);
+    sbVisiblePays->setFixedHeight(32);
+    sbVisiblePays->setText(QStringLiteral("Скрыть панель данных"));
+    sbVisiblePays->setIcon(AppIcons::collapsePanel());
+    sbVisiblePays->setMinimumWidth(0);
+    connect(sbVisiblePays, &QPushButton::clicked, this, &TfrmMain::sbVisiblePaysClick);
+    v->addWidget(sbVisiblePays);
+
+    pcStudentData = named<QTabWidget>(sPanel2, "pcStudentData");
+    v->addWidget(pcStudentData, 1);
+
+    // Page "Основное".
+    auto* main = named<QWidget>(nullptr, "tsStudentData");
+    QVBoxLayout* mainColumn = editorColumn(main);
+    auto* family = named<DbEdit>(main, "edtFamilyStudent");
+    auto* name = named<DbEdit>(main, "edtNameStudent");
+    auto* secName = named<DbEdit>(main, "edtSecNameStudent");
+    auto* country = named<DbLookupCombo>(main, "edtCountry");
+    auto* faculty = named<DbLookupCombo>(main, "edtFaculty");
+    auto* course = named<DbLookupCombo>(main, "edtCourse");
+    const QList<QPair<QWidget*, QString>> mainEditors{
+        {family, QStringLiteral("Фамилия")},    {name, QStringLiteral("Имя")},
+        {secName, QStringLiteral("Отчество")},  {country, QStringLiteral("Страна")},
+        {faculty, QStringLiteral("Факультет")}, {course, QStringLiteral("Курс")}};
+    for (const auto& [w, text] : mainEditors)
+        mainColumn->addWidget(w);
+    mainColumn->addStretch();
+    family->setLabelText(QStringLiteral("Фамилия"));
+    name->setLabelText(QStringLiteral("Имя"));
+    secName->setLabelText(QStringLiteral("Отчество"));
+    country->setLabelText(QStringLiteral("Страна"));
+    faculty->setLabelText(QStringLiteral("Факультет"));
+    course->setLabelText(QStringLiteral("Курс"));
+    setTabOrder(family, name);
+    setTabOrder(name, secName);
+    setTabOrder(secName, faculty);
+    setTabOrder(faculty, country);
+    setTabOrder(country, course);
+    pcStudentData->addTab(main, QStringLiteral("Основное"));
+
+    // Page "Оплаты".
+    auto* pays = named<QWidget>(nullptr, "tsPagePay");
+    auto* payColumn = new QVBoxLayout(pays);
+    payColumn->setContentsMargins(2, 2, 2, 2);
+    ToolBar2 = commandBar(pays, "ToolBar2", {ActAddPay, ActEditPay, ActDelPay});
+    payColumn->addWidget(ToolBar2);
+    DBGridEh1 = named<DataGrid>(pays, "DBGridEh1");
+    payColumn->addWidget(DBGridEh1, 1);
+    pcStudentData->addTab(pays, QStringLiteral("Оплаты"));
+
+    // Page "Данные договора".
+    auto* contract = named<QWidget>(nullptr, "tsPageDogovor");
+    QVBoxLayout* contractColumn = editorColumn(contract);
+    auto* fio = named<DbEdit>(contract, "edtFioDogovor");
+    auto* number = named<DbEdit>(contract, "edtNumDogovor");
+    auto* date = named<DbDateEdit>(contract, "edtDataDogovor");
+    auto* period = new QLabel(QStringLiteral("Срок действия договора"), contract);
+    period->setAlignment(Qt::AlignCenter);
+    auto* from = named<DbDateEdit>(contract, "edtDogovorFrom");
+    auto* to = named<DbDateEdit>(contract, "edtDogovorTo");
+    auto* full = named<DbCalcEdit>(contract, "edtFullSumDogovor");
+    auto* perYear = named<DbCalcEdit>(contract, "edtSumByYear");
+    contractColumn->addWidget(fio);
+    contractColumn->addWidget(number);
+    contractColumn->addWidget(date);
+    contractColumn->addSpacing(6);
+    contractColumn->addWidget(period);
+    contractColumn->addWidget(from);
+    contractColumn->addWidget(to);
+    contractColumn->addSpacing(6);
+    contractColumn->addWidget(full);
+    contractColumn->addWidget(perYear);
+    contractColumn->addStretch();
+    fio->setLabelText(QStringLiteral("Договор на"));
+    number->setLabelText(QStringLiteral("Номер договора"));
+    date->setLabelText(QStringLiteral("Дата договора"));
+    from->setLabelText(QStringLiteral("с"));
+    to->setLabelText(QStringLiteral("по"));
+    full->setLabelText(QStringLiteral("Полная сумма"));
+    perYear->setLabelText(QStringLiteral("Сумма за год"));
+    pcStudentData->addTab(contract, QStringLiteral("Данные договора"));
+    return sPanel2;
+}
+
+void TfrmMain::buildStudentsPage(QWidget* page)
+{
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->addWidget(buildFilterBox());
+
+    studentSplitter = new QSplitter(Qt::Horizontal, page);
+    studentSplitter->setObjectName(QStringLiteral("sSplitter1"));
+    studentSplitter->setChildrenCollapsible(false);
+
+    auto* studentArea = new QWidget;
+    auto* sv = new QVBoxLayout(studentArea);
+    sv->setContentsMargins(0, 0, 0, 0);
+    ToolBar1 = commandBar(studentArea, "ToolBar1",
+                          {ActAddStudent, ActEditStudent, ActDelStudent, ActPrint});
+    sv->addWidget(ToolBar1);
+    auto* studentsBox = new QGroupBox(QStringLiteral("Студенты"), studentArea);
+    auto* gv = new QVBoxLayout(studentsBox);
+    gv->setContentsMargins(2, 2, 2, 2);
+    DBGridStudents = named<DataGrid>(studentsBox, "DBGridStudents");
+    gv->addWidget(DBGridStudents);
+    sv->addWidget(studentsBox, 1);
+
+    studentSplitter->addWidget(studentArea);
+    studentSplitter->addWidget(buildDataPanel());
+    studentSplitter->setStretchFactor(0, 1);
+    studentSplitter->setStretchFactor(1, 0);
+    sPanel2->setMinimumWidth(30);
+    v->addWidget(studentSplitter, 1);
+}
+
+void TfrmMain::buildReportsPage(QWidget* page)
+{
+    auto* h = new QHBoxLayout(page);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, page);
+    auto* left = new QWidget;
+    left->setFixedWidth(273);
+    auto* lv = new QVBoxLayout(left);
+    lv->setContentsMargins(0, 41, 0, 0);
+    sListBox1 = named<QListWidget>(left, "sListBox1");
+    QFont listFont(QStringLiteral("Tahoma"));
+    listFont.setPixelSize(19);
+    sListBox1->setFont(listFont);
+    for (const QString& item :
+         {QStringLiteral("Список отчетов..."), QString(), QStringLiteral("В разработке")}) {
+        auto* it = new QListWidgetItem(item, sListBox1);
+        it->setSizeHint(QSize(0, 23));
+    }
+    lv->addWidget(sListBox1);
+    auto* right = new QWidget;
+    auto* rv = new QVBoxLayout(right);
+    rv->setContentsMargins(0, 41, 0, 0);
+    frxPreview1 = named<ReportPreview>(right, "frxPreview1");
+    rv->addWidget(frxPreview1);
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(1, 1);
+    h->addWidget(split);
+}
+
+void TfrmMain::buildConfigPage(QWidget* page)
+{
+    sBitBtn1 = named<QPushButton>(page, "sBitBtn1");
+    sBitBtn1->setText(QStringLiteral("Обновить программу"));
+    sBitBtn1->setGeometry(24, 24, 241, 25);
+    connect(sBitBtn1, &QPushButton::clicked, this, &TfrmMain::sBitBtn1Click);
+}

@@ -1,0 +1,418 @@
+#include "AppFixture.h"
+#include "TestDb.h"
+#include "app/FilterDateEdit.h"
+#include "app/TfrmMain.h"
+#include "data/TmdData.h"
+#include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmStudentData.h"
+#include "platform/core/Database.h"
+#include "platform/core/Dataset.h"
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DbEdit.h"
+#include "platform/widgets/DbLookupCombo.h"
+#include "platform/widgets/MessageBoxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+const char* kFixture = R"(INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (1, 'Физический')
+^
+INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (2, 'Химический')
+^
+INSERT INTO TBL_COUNTRIES (ID, NAME_COUNTRY) VALUES (1, 'Россия')
+^
+INSERT INTO TBL_COUNTRIES (ID, NAME_COUNTRY) VALUES (2, 'Китай')
+^
+INSERT INTO TBL_PAYS_FROM (ID, NAME_PAY_FROM) VALUES (1, 'Наличные')
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (1, 'Яковлев', 'Анна', 1, 1, 1)
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (2, 'Абрамов', 'Борис', 2, 2, 2)
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (3, 'Чернова', 'Вера', 2, 1, NULL)
+^
+INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY, KURS_BY_DAY, PAY_FROM_ID) VALUES (1, '2024-09-01', 100, 20, 90, 1)
+^
+SET GENERATOR GEN_TBL_STUDENTS_ID TO 3
+)";
+
+QStringList surnames(TmdData* md)
+{
+    QStringList out;
+    Dataset* s = md->SQLStudents;
+    for (int r = 0; r < s->recordCount(); ++r)
+        out << s->value(r, s->fieldIndex("FAMILY_STUDENT")).toString();
+    return out;
+}
+
+} // namespace
+
+class TstMainWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<AppFixture> m_app;
+
+    TmdData* md() const { return m_app->md(); }
+    TfrmMain* w() const { return m_app->main; }
+
+    void start(const QString& comp = QStringLiteral("PC-TEST"))
+    {
+        m_app = std::make_unique<AppFixture>(m_db->dir(), comp);
+        m_app->show();
+    }
+
+  private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Прием оплат")); }
+    void init()
+    {
+        MessageBoxes::clearAnswers();
+        m_db = std::make_unique<TestDb>(false);
+        m_db->exec(QString::fromUtf8(kFixture));
+        start();
+    }
+    void cleanup()
+    {
+        m_app.reset();
+        m_db.reset();
+        QVERIFY(!MessageBoxes::hasPendingAnswers());
+    }
+
+    void startsConnectedWithItsPages()
+    {
+        QVERIFY(w()->isConnected());
+        QCOMPARE(w()->windowTitle(), QStringLiteral("Оплата студентов"));
+        QCOMPARE(w()->objectName(), QStringLiteral("frmMain"));
+        QCOMPARE(w()->pcMain->count(), 3);
+        QCOMPARE(w()->pcMain->tabText(0), QStringLiteral("Студенты"));
+        QCOMPARE(w()->pcMain->tabText(1), QStringLiteral("Отчеты"));
+        QCOMPARE(w()->pcMain->tabText(2), QStringLiteral("Настройка"));
+        QCOMPARE(w()->pcMain->currentIndex(), 0);
+        QCOMPARE(w()->ActAddStudent->text(), QStringLiteral("Добавить студента"));
+        QCOMPARE(w()->ActPrint->text(), QStringLiteral("Печать списка"));
+        QCOMPARE(md()->SQLStudents->recordCount(), 3);
+        QCOMPARE(md()->SQLStudents->currentRow(), 0);
+        QCOMPARE(md()->SQLPays->recordCount(), 1);
+        QCOMPARE(w()->DBGridEh1->columnCount(), 5);
+        QCOMPARE(w()->DBGridEh1->column(1)->titleCaption(), QStringLiteral("Оплата|обучения"));
+        // The data panel shows the current student.
+        QCOMPARE(w()->findChild<DbEdit*>("edtFamilyStudent")->text(), QStringLiteral("Яковлев"));
+    }
+
+    void computerNameIsCutTo50()
+    {
+        m_app.reset();
+        start(QString(60, 'x'));
+        QCOMPARE(w()->compName(), QString(50, 'x'));
+        QCOMPARE(md()->compName(), QString(50, 'x'));
+    }
+
+    void missingDatabaseShowsTheErrorAndStaysClosable()
+    {
+        m_app.reset();
+        QFile::remove(m_db->path());
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        start();
+        QVERIFY(!w()->isConnected());
+        QVERIFY(MessageBoxes::lastRequest().text.contains("Selvora.FDB"));
+        QCOMPARE(MessageBoxes::lastRequest().icon, QMessageBox::Critical);
+        QVERIFY(!w()->ActAddStudent->isEnabled());
+        QVERIFY(m_app->close());
+    }
+
+    void lookupCloseUpRequeriesEvenUnchanged()
+    {
+        md()->SQLStudents->setCurrentRow(2);
+        QSignalSpy opens(md()->SQLStudents, &Dataset::afterOpen);
+        emit w()->edtFilterFaculties->closeUp();
+        QCOMPARE(opens.count(), 1);
+        QCOMPARE(md()->SQLStudents->currentRow(), 0);
+        w()->edtFilterFaculties->setKey(2);
+        emit w()->edtFilterFaculties->closeUp();
+        QCOMPARE(surnames(md()), (QStringList{"Абрамов", "Чернова"}));
+        w()->edtFilterCountries->setKey(1);
+        emit w()->edtFilterCountries->closeUp();
+        QCOMPARE(surnames(md()), (QStringList{"Чернова"}));
+        w()->sSpeedButton2->click();
+        QCOMPARE(w()->edtFilterFaculties->key().toInt(), 0);
+        QCOMPARE(surnames(md()), (QStringList{"Яковлев", "Чернова"}));
+        w()->sSpeedButton3->click();
+        QCOMPARE(surnames(md()).size(), 3);
+    }
+
+    void courseFilterIncludingTheEmptyRow()
+    {
+        w()->edtFilterCourses->setKey(2);
+        emit w()->edtFilterCourses->closeUp();
+        QCOMPARE(surnames(md()), (QStringList{"Абрамов"}));
+        // The empty row lists the students without a year of study.
+        w()->edtFilterCourses->setKey(QVariant());
+        emit w()->edtFilterCourses->closeUp();
+        QCOMPARE(surnames(md()), (QStringList{"Чернова"}));
+        w()->sSpeedButton1->click();
+        QCOMPARE(w()->edtFilterCourses->key().toInt(), -1);
+        QCOMPARE(surnames(md()).size(), 3);
+    }
+
+    void nameSearchIsDebounced()
+    {
+        QSignalSpy opens(md()->SQLStudents, &Dataset::afterOpen);
+        w()->edtFindName->setFocus();
+        typeText(w()->edtFindName, QStringLiteral("ов"));
+        QCOMPARE(opens.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(opens.count(), 1, 3000);
+        QTest::qWait(700);
+        QCOMPARE(opens.count(), 1);
+        QCOMPARE(surnames(md()), (QStringList{"Яковлев", "Абрамов", "Чернова"}));
+        typeText(w()->edtFindName, QStringLiteral("А"));
+        QTest::keyClick(w()->edtFindName, Qt::Key_Return);
+        QCOMPARE(opens.count(), 2); // at once, and the timer is off
+        QCOMPARE(surnames(md()), (QStringList{"Чернова"}));
+        QTest::qWait(700);
+        QCOMPARE(opens.count(), 2);
+        // Escape clears the box and reads the list once.
+        QTest::keyClick(w()->edtFindName, Qt::Key_Escape);
+        QCOMPARE(w()->edtFindName->text(), QString());
+        QCOMPARE(opens.count(), 3);
+        QTest::qWait(700);
+        QCOMPARE(opens.count(), 3);
+        QCOMPARE(surnames(md()).size(), 3);
+    }
+
+    void addStudentOkAndCancel()
+    {
+        onNextModal([this](QWidget* dlg) {
+            QCOMPARE(dlg, static_cast<QWidget*>(m_app->card));
+            md()->SQLStudents->setValue("FAMILY_STUDENT", "Новиков");
+            md()->SQLStudents->setValue("NAME_STUDENT", "Аркадий");
+            md()->SQLStudents->setValue("FACULTY_ID", 2);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        w()->ActAddStudent->trigger();
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Browse);
+        QCOMPARE(md()->SQLStudents->asInteger("ID"), 4);
+        QCOMPARE(md()->SQLStudents->asString("NAME_FACULTY"), QStringLiteral("Химический"));
+        onNextModal([](QWidget* dlg) { static_cast<QDialog*>(dlg)->reject(); });
+        w()->ActAddStudent->trigger();
+        QCOMPARE(md()->SQLStudents->recordCount(), 4);
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Browse);
+    }
+
+    void savedStudentOutsideTheFilterKeepsItsNames()
+    {
+        w()->edtFilterCourses->setKey(1);
+        emit w()->edtFilterCourses->closeUp();
+        onNextModal([this](QWidget* dlg) {
+            md()->SQLStudents->setValue("FAMILY_STUDENT", "Петров");
+            md()->SQLStudents->setValue("FACULTY_ID", 1);
+            md()->SQLStudents->setValue("COUNTRY_ID", 2);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        w()->ActAddStudent->trigger();
+        QVERIFY(!md()->SQLStudents->lastRefreshFound());
+        QCOMPARE(md()->SQLStudents->asString("NAME_FACULTY"), QStringLiteral("Физический"));
+        QCOMPARE(md()->SQLStudents->asString("NAME_COUNTRY"), QStringLiteral("Китай"));
+    }
+
+    void failedPostKeepsTheTypedRow()
+    {
+        m_db->exec(
+            "ALTER TABLE TBL_STUDENTS ADD CONSTRAINT CHK_NAME CHECK (FAMILY_STUDENT <> 'Плохой')");
+        onNextModal([this](QWidget* dlg) {
+            md()->SQLStudents->setValue("FAMILY_STUDENT", "Плохой");
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        w()->ActEditStudent->trigger();
+        QVERIFY(MessageBoxes::lastRequest().text.contains("CHK_NAME"));
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Edit);
+        QCOMPARE(md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Плохой"));
+        // The next command on the list tries the post again and fails the same way.
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        w()->ActDelStudent->trigger();
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Edit);
+        md()->SQLStudents->cancel();
+    }
+
+    void deleteStudentAsks()
+    {
+        w()->edtFilterFaculties->setKey(2);
+        emit w()->edtFilterFaculties->closeUp();
+        MessageBoxes::setNextAnswer(QMessageBox::No);
+        w()->ActDelStudent->trigger();
+        const MessageBoxRequest r = MessageBoxes::lastRequest();
+        QCOMPARE(r.text, QStringLiteral("Удалить студента Абрамов?"));
+        QCOMPARE(r.caption, QStringLiteral("Подтверждение"));
+        QCOMPARE(r.icon, QMessageBox::Question);
+        QCOMPARE(r.defaultButton, QMessageBox::No);
+        QCOMPARE(md()->SQLStudents->recordCount(), 2);
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        w()->ActDelStudent->trigger();
+        QCOMPARE(surnames(md()), (QStringList{"Чернова"}));
+        // A student with payments is kept; the database's refusal is shown.
+        w()->sSpeedButton2->click();
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        w()->ActDelStudent->trigger();
+        QVERIFY(MessageBoxes::lastRequest().text.contains("FOREIGN KEY", Qt::CaseInsensitive));
+        QCOMPARE(md()->SQLStudents->recordCount(), 2);
+    }
+
+    void paymentCommands()
+    {
+        onNextModal([this](QWidget* dlg) {
+            QCOMPARE(dlg, static_cast<QWidget*>(m_app->pay));
+            md()->SQLPays->setValue("STUDY_PAY", 300);
+            md()->SQLPays->setValue("KURS_BY_DAY", 2);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        w()->ActAddPay->trigger();
+        QCOMPARE(md()->SQLPays->recordCount(), 2);
+        QCOMPARE(md()->SQLPays->asInteger("STUDENT_ID"), 1);
+        QCOMPARE(md()->SQLPays->value("STUDY_PAY_RUB").toDouble(), 600.0);
+        const QString date = md()->SQLPays->asString("DATA_PAY");
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        w()->ActDelPay->trigger();
+        QCOMPARE(MessageBoxes::lastRequest().text,
+                 QStringLiteral("Удалить оплату от ") + date + "?");
+        QCOMPARE(md()->SQLPays->recordCount(), 1);
+        // Double click on a list with payments edits the current one.
+        onNextModal([this](QWidget* dlg) {
+            QCOMPARE(md()->SQLPays->state(), Dataset::State::Edit);
+            static_cast<QDialog*>(dlg)->reject();
+        });
+        emit w()->DBGridEh1->dblClick();
+        QCOMPARE(md()->SQLPays->state(), Dataset::State::Browse);
+    }
+
+    void paymentCommandsNeedAStudent()
+    {
+        w()->edtFindName->setText("нет такого");
+        QTest::keyClick(w()->edtFindName, Qt::Key_Return);
+        QCOMPARE(md()->SQLStudents->recordCount(), 0);
+        QTRY_COMPARE(md()->SQLPays->recordCount(), 0);
+        w()->ActAddPay->trigger(); // no dialog opens
+        w()->ActEditPay->trigger();
+        emit w()->DBGridEh1->dblClick();
+        emit w()->DBGridStudents->dblClick();
+        QCOMPARE(md()->SQLPays->state(), Dataset::State::Browse);
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Browse);
+        // Delete on an empty list asks with nothing after the text and fails as the data layer
+        // says.
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        w()->ActDelStudent->trigger();
+        QCOMPARE(MessageBoxes::lastRequest().text,
+                 QStringLiteral("Cannot perform this operation on an empty dataset"));
+        // The toolbar's edit starts a new student on an empty list.
+        onNextModal([this](QWidget* dlg) {
+            QCOMPARE(md()->SQLStudents->state(), Dataset::State::Insert);
+            static_cast<QDialog*>(dlg)->reject();
+        });
+        w()->ActEditStudent->trigger();
+    }
+
+    void closeQueryAnswers()
+    {
+        md()->SQLStudents->setValue("FAMILY_STUDENT", "Изменённый");
+        MessageBoxes::setNextAnswer(QMessageBox::Cancel);
+        QVERIFY(!m_app->close());
+        QCOMPARE(MessageBoxes::lastRequest().text,
+                 QStringLiteral("Измененные данные не сохранены. Сохранить?"));
+        QCOMPARE(MessageBoxes::lastRequest().defaultButton, QMessageBox::Cancel);
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Edit);
+        MessageBoxes::setNextAnswer(QMessageBox::No);
+        QVERIFY(m_app->close());
+        QCOMPARE(md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Яковлев"));
+    }
+
+    void stateSurvivesARestart()
+    {
+        w()->edtFilterFaculties->setKey(2);
+        emit w()->edtFilterFaculties->closeUp();
+        md()->SQLStudents->setCurrentRow(1);
+        w()->pcStudentData->setCurrentIndex(2);
+        w()->dsDogovorFrom->setDate(QDate(2010, 9, 1));
+        w()->dsDogovorTo->setDate(QDate());
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        md()->SQLStudents->setValue("NAME_STUDENT", "Вероника"); // asked and saved at close
+        QVERIFY(m_app->close());
+        m_app.reset();
+        start();
+        QCOMPARE(w()->edtFilterFaculties->key().toInt(), 2);
+        QCOMPARE(md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Чернова"));
+        QCOMPARE(md()->SQLStudents->asString("NAME_STUDENT"), QStringLiteral("Вероника"));
+        QCOMPARE(w()->pcStudentData->currentIndex(), 2);
+        QCOMPARE(w()->pcMain->currentIndex(), 0);
+        QCOMPARE(w()->dsDogovorFrom->date(), QDate(2010, 9, 1));
+        QVERIFY(!w()->dsDogovorTo->date().isValid());
+        // The empty course row is stored and comes back.
+        w()->edtFilterCourses->setKey(QVariant());
+        emit w()->edtFilterCourses->closeUp();
+        QVERIFY(m_app->close());
+        m_app.reset();
+        start();
+        QVERIFY(w()->edtFilterCourses->key().isNull());
+        QCOMPARE(surnames(md()), (QStringList{"Чернова"}));
+    }
+
+    void defaultsWithoutSettingsAndBadValues()
+    {
+        QVERIFY(m_app->close());
+        m_app.reset();
+        m_db->exec("DELETE FROM TBL_PROG_PARAMS");
+        QFile::remove(QDir(m_db->dir()).filePath("sel_vora.prm"));
+        QFile::remove(QDir(m_db->dir()).filePath("sel_vora.prm.bak"));
+        m_db->exec(
+            "INSERT INTO TBL_PROG_PARAMS VALUES ('FilterMain', 'DogDateFrom', '31.02.2020')\n^\n"
+            "INSERT INTO TBL_PROG_PARAMS VALUES ('FilterMain', 'FilterCountries', 'abc')\n^\n"
+            "INSERT INTO TBL_PROG_PARAMS VALUES ('FormParams', 'SelectedPageData', '7')");
+        start();
+        QCOMPARE(w()->dsDogovorFrom->date(), QDate::currentDate());
+        QCOMPARE(w()->dsDogovorTo->date(), QDate::currentDate());
+        QCOMPARE(w()->edtFilterCountries->key().toInt(), 0);
+        QCOMPARE(w()->edtFilterCourses->key().toInt(), -1);
+        QCOMPARE(w()->pcStudentData->currentIndex(), 0);
+        QCOMPARE(md()->SQLStudents->currentRow(), 0);
+        QCOMPARE(md()->SQLStudents->recordCount(), 3);
+    }
+
+    void dataPanelWidthAndToggle()
+    {
+        QSplitter* split = w()->studentSplitter;
+        split->setSizes({700, 400});
+        QCoreApplication::processEvents();
+        const int width = w()->sPanel2->width();
+        QVERIFY(width > 30);
+        QCOMPARE(md()->GetParam("FormParams", "DataPanelWidth", "0").toInt(), width);
+        w()->sbVisiblePays->click();
+        QCOMPARE(w()->sPanel2->width(), 30);
+        QCOMPARE(w()->sbVisiblePays->text(), QString());
+        QVERIFY(!w()->pcStudentData->isVisible());
+        QCOMPARE(md()->GetParam("FormParams", "DataPanelWidth", "0").toInt(), width);
+        w()->sbVisiblePays->click();
+        QCOMPARE(w()->sPanel2->width(), width);
+        QCOMPARE(w()->sbVisiblePays->text(), QStringLiteral("Скрыть панель данных"));
+        QVERIFY(w()->pcStudentData->isVisible());
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
