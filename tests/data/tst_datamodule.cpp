@@ -104,7 +104,7 @@ class TstDataModule : public QObject
     std::unique_ptr<TestDb> m_db;
     std::unique_ptr<TmdData> m_md;
 
-private slots:
+  private slots:
     void init()
     {
         m_db = std::make_unique<TestDb>(false);
@@ -124,13 +124,31 @@ private slots:
         QStringList names;
         for (QObject* c : m_md->children())
             names << c->objectName();
-        const QStringList expected{"DB", "Tr", "DataStudents", "SQLStudents", "SQLFilterFaculties",
-                                   "DataFilterFaculties", "SQLPays", "DataPays", "TrUpdate",
-                                   "SQLFilterCourses", "DataFilterCourses", "SQLSAvePArams",
-                                   "SQLGetParams", "SQLFilterCountries", "DataFilterCountries",
-                                   "SQLSaveGridXML", "SQLLoadGridXML", "SQLFaculty", "DataFaculty",
-                                   "SQLCountry", "DataCountry", "SQLCourse", "DataCourse",
-                                   "SQLPaysFrom", "DataPaysFrom"};
+        const QStringList expected{"DB",
+                                   "Tr",
+                                   "DataStudents",
+                                   "SQLStudents",
+                                   "SQLFilterFaculties",
+                                   "DataFilterFaculties",
+                                   "SQLPays",
+                                   "DataPays",
+                                   "TrUpdate",
+                                   "SQLFilterCourses",
+                                   "DataFilterCourses",
+                                   "SQLSAvePArams",
+                                   "SQLGetParams",
+                                   "SQLFilterCountries",
+                                   "DataFilterCountries",
+                                   "SQLSaveGridXML",
+                                   "SQLLoadGridXML",
+                                   "SQLFaculty",
+                                   "DataFaculty",
+                                   "SQLCountry",
+                                   "DataCountry",
+                                   "SQLCourse",
+                                   "DataCourse",
+                                   "SQLPaysFrom",
+                                   "DataPaysFrom"};
         for (const QString& n : expected)
             QVERIFY2(names.contains(n), qPrintable(n));
         QCOMPARE(m_md->objectName(), QStringLiteral("mdData"));
@@ -159,8 +177,7 @@ private slots:
     {
         openStudents(*m_md);
         // Sorted by first name, not by surname.
-        QCOMPARE(column(m_md->SQLStudents, "NAME_STUDENT"),
-                 (QStringList{"Анна", "Борис", "Вера"}));
+        QCOMPARE(column(m_md->SQLStudents, "NAME_STUDENT"), (QStringList{"Анна", "Борис", "Вера"}));
         // No faculty and an unknown country show empty names and stay listed.
         m_md->SQLStudents->setCurrentRow(2);
         QCOMPARE(m_md->SQLStudents->asString("NAME_FACULTY"), QString());
@@ -262,7 +279,8 @@ private slots:
             s->remove();
             QFAIL("delete of a student with payments succeeded");
         } catch (const DbError& e) {
-            QVERIFY2(e.message().contains("FOREIGN KEY", Qt::CaseInsensitive), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("FOREIGN KEY", Qt::CaseInsensitive),
+                     qPrintable(e.message()));
         }
         QCOMPARE(s->recordCount(), 1);
         openStudents(*m_md, 2);
@@ -272,7 +290,8 @@ private slots:
             s->remove();
             QFAIL("delete on an empty list succeeded");
         } catch (const DbError& e) {
-            QCOMPARE(e.message(), QStringLiteral("Cannot perform this operation on an empty dataset"));
+            QCOMPARE(e.message(),
+                     QStringLiteral("Cannot perform this operation on an empty dataset"));
         }
         // Editing an empty list starts a new row.
         s->edit();
@@ -346,7 +365,8 @@ private slots:
         QString script;
         for (int i = 10; i < 260; ++i)
             script += QStringLiteral("INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT) "
-                                     "VALUES (%1, 'С%1', 'Я%1')\n^\n").arg(i);
+                                     "VALUES (%1, 'С%1', 'Я%1')\n^\n")
+                          .arg(i);
         m_db->exec(script);
         m_md->SQLStudents->setFetchBlock(100);
         openStudents(*m_md);

@@ -37,7 +37,7 @@ class TstStores : public QObject
 
     QString prm() const { return QDir(m_db->dir()).filePath("sel_vora.prm"); }
 
-private slots:
+  private slots:
     void init()
     {
         m_db = std::make_unique<TestDb>(false);
@@ -52,8 +52,9 @@ private slots:
 
     void firstStartWritesTheEmptyFile()
     {
-        QCOMPARE(readFile(prm()),
-                 QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\r\n<Selvora/>\r\n"));
+        QCOMPARE(
+            readFile(prm()),
+            QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\r\n<Selvora/>\r\n"));
         QCOMPARE(m_md->GetParam("FilterMain", "FilterFaculties", "0"), QStringLiteral("0"));
     }
 
@@ -77,7 +78,8 @@ private slots:
     void databaseValueWinsEvenWhenEmpty()
     {
         m_md->SaveParam("FormParams", "SelectedStudent", "42");
-        m_db->exec("UPDATE TBL_PROG_PARAMS SET VALUE_PARAM = NULL WHERE PARAM_NAME = 'SelectedStudent'");
+        m_db->exec(
+            "UPDATE TBL_PROG_PARAMS SET VALUE_PARAM = NULL WHERE PARAM_NAME = 'SelectedStudent'");
         QCOMPARE(m_md->GetParam("FormParams", "SelectedStudent", "0"), QString());
         QCOMPARE(m_md->GetParam("FormParams", "SelectedStudent", "0", true), QStringLiteral("42"));
     }
@@ -93,7 +95,8 @@ private slots:
 
     void databaseWriteErrorsAreIgnored()
     {
-        m_db->exec("ALTER TABLE TBL_PROG_PARAMS ADD CONSTRAINT CHK_SHORT CHECK (CHAR_LENGTH(VALUE_PARAM) < 3)");
+        m_db->exec("ALTER TABLE TBL_PROG_PARAMS ADD CONSTRAINT CHK_SHORT CHECK "
+                   "(CHAR_LENGTH(VALUE_PARAM) < 3)");
         m_md->SaveParam("A", "B", "too long");
         QCOMPARE(m_md->GetParam("A", "B", "d"), QStringLiteral("too long"));
         // The transactions are usable afterwards.
@@ -109,7 +112,8 @@ private slots:
         QCOMPARE(m_md->LoadGridXML(&form, grid), QString());
         m_md->SaveGridXML(&form, grid, {"<?xml?>", "<Сетка Шрифт=\"Arial\"/>"});
         m_md->SaveGridXML(&form, grid, {"<?xml?>", "<Сетка Шрифт=\"Times\"/>"});
-        QCOMPARE(m_md->LoadGridXML(&form, grid), QStringLiteral("<?xml?>\r\n<Сетка Шрифт=\"Times\"/>\r\n"));
+        QCOMPARE(m_md->LoadGridXML(&form, grid),
+                 QStringLiteral("<?xml?>\r\n<Сетка Шрифт=\"Times\"/>\r\n"));
         m_md->setCompName("PC-2");
         QCOMPARE(m_md->LoadGridXML(&form, grid), QString());
         m_md->SaveGridXML(&form, grid, {"x"});
