@@ -555,12 +555,12 @@ void TstDialogs::paymentSumsKeepStoredValuesWhileTyping()
     QCOMPARE(seen.texts.value(QStringLiteral("amount")), QStringLiteral("100"));
     QCOMPARE(seen.texts.value(QStringLiteral("source")), QStringLiteral("Наличные"));
     QCOMPARE(seen.texts.value(QStringLiteral("before")),
-             QStringLiteral("120.00|9050.000000|1810.000000"));
+             QStringLiteral("120.00|9050.00|1810.00"));
     QCOMPARE(seen.texts.value(QStringLiteral("after")), seen.texts.value(QStringLiteral("before")));
     // Once the caller posts, the row is read again and the sums follow.
     p->post();
     QCOMPARE(m_pay->sDBText1->text(), QStringLiteral("320.50"));
-    QCOMPARE(m_pay->sDBText2->text(), QStringLiteral("30050.000000"));
+    QCOMPARE(m_pay->sDBText2->text(), QStringLiteral("30050.00"));
 }
 
 void TstDialogs::paymentListsSourceAddedAfterStartAndClosesItsList()
