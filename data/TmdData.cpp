@@ -308,6 +308,15 @@ TmdData::~TmdData()
 
 QString TmdData::databasePath() const
 {
+    // An office that shares one database names its server in the parameters file
+    // ("host:/path/Selvora.FDB" or "host/port:/path/Selvora.FDB"); the file is read before
+    // the database is connected. Unset, the file next to the program is opened in-process.
+    bool found = false;
+    const QString location = m_params.value(QStringLiteral("Database"),
+                                            QStringLiteral("Location"), &found)
+                                 .trimmed();
+    if (found && !location.isEmpty())
+        return location;
     return QDir(m_appDir).filePath(QStringLiteral("Selvora.FDB"));
 }
 
