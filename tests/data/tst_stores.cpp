@@ -127,6 +127,27 @@ class TstStores : public QObject
         QCOMPARE(m_md->LoadGridXML(&form, grid), QStringLiteral("a\r\nb\r\nc\r\n"));
     }
 
+    void databaseLocationFromTheParametersFile()
+    {
+        // A program folder whose parameters file names the database somewhere else.
+        QTemporaryDir other;
+        QFile prmFile(QDir(other.path()).filePath("sel_vora.prm"));
+        QVERIFY(prmFile.open(QIODevice::WriteOnly));
+        prmFile.write("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\r\n<Selvora>\r\n"
+                      "  <Database>\r\n    <Location>" +
+                      m_db->path().toUtf8() +
+                      "</Location>\r\n  </Database>\r\n</Selvora>\r\n");
+        prmFile.close();
+        m_md.reset();
+        TmdData md(other.path());
+        QCOMPARE(md.databasePath(), m_db->path());
+        md.connectAndStart();
+        md.SaveParam("A", "B", "shared");
+        m_md = std::make_unique<TmdData>(m_db->dir());
+        m_md->connectAndStart();
+        QCOMPARE(m_md->GetParam("A", "B", "d"), QStringLiteral("shared"));
+    }
+
     void gridStoreErrorsReachTheCaller()
     {
         QObject form;
