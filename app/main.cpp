@@ -6,7 +6,10 @@
 #include "grid/TfrmListActions.h"
 #include "print/TDataPrint.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 #include <QThread>
 
 int main(int argc, char** argv)
@@ -15,6 +18,9 @@ int main(int argc, char** argv)
     QThread::msleep(1000);
     SelvoraApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // The windows are laid out for Tahoma; its nearest metric match here is Arial's clone.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QCoreApplication::setApplicationName(QStringLiteral("Прием оплат"));
 
     auto* frmMain = new TfrmMain(QCoreApplication::applicationDirPath());
@@ -31,6 +37,9 @@ int main(int argc, char** argv)
     frmMain->setTableProperties(frmEditTableProperties);
     frmMain->setDataPrint(DataPrint);
 
+    // Without a window manager "maximized" means nothing; fill the screen all the same.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        frmMain->setGeometry(screen->availableGeometry());
     frmMain->showMaximized();
     return app.exec();
 }
