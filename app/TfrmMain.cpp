@@ -338,6 +338,23 @@ void TfrmMain::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TfrmMain::closeForShutdown()
+{
+    if (m_closing)
+        return;
+    Dataset* s = mdData->SQLStudents;
+    if (s->isEditing()) {
+        try {
+            s->post();
+        } catch (const DbError&) {
+            s->cancel();
+        }
+    }
+    m_closing = true;
+    FormClose();
+    QCoreApplication::quit();
+}
+
 bool TfrmMain::FormCloseQuery()
 {
     Dataset* s = mdData->SQLStudents;

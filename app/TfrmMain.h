@@ -72,6 +72,10 @@ class TfrmMain : public QMainWindow
     void DBGridStudentsDblClick();
     void DBGridEh1DblClick();
 
+    // Ends the run when the system asks: a pending student change is saved if it can be,
+    // the closing steps run, no question is asked.
+    void closeForShutdown();
+
     // Window state.
     void sPanel2Resize();
     void sbVisiblePaysClick();

@@ -1,4 +1,5 @@
 #include "app/SelvoraApplication.h"
+#include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmStudentData.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     frmMain->setPayDialog(frmEditPay);
     frmMain->setTableProperties(frmEditTableProperties);
     frmMain->setDataPrint(DataPrint);
+    auto* shutdown = new ShutdownSignals(&app);
+    QObject::connect(shutdown, &ShutdownSignals::requested, frmMain, &TfrmMain::closeForShutdown);
 
     // Without a window manager "maximized" means nothing; fill the screen all the same.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
