@@ -5,7 +5,13 @@
 // Usage: bench_datalayer [folder] [--runs N] [--regenerate] [--show-sql]
 // The database is kept in folder (default /tmp/selvora-bench) and made again when missing.
 
+#include "app/TfrmMain.h"
 #include "data/Statements.h"
+#include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmStudentData.h"
+#include "grid/TfrmEditTableProperties.h"
+#include "grid/TfrmListActions.h"
+#include "print/TDataPrint.h"
 #include "data/TmdData.h"
 #include "db/DatabaseCreator.h"
 #include "platform/core/Cp1251.h"
@@ -761,15 +767,31 @@ int run(const Options& o)
             .arg(payments.size())
             .arg(payRows));
 
-    // ---- START-UP: not measured yet ------------------------------------------------------
-    // TODO(start-up): once the main window exists, time from process start until the main
-    // window shows with its list, less the 1000 ms wait; target: < 300 ms beyond the wait.
-    Figure startUp;
-    startUp.name = QStringLiteral("Start-up until the main window shows its list");
-    startUp.skipped = true;
-    startUp.engineWhat = QStringLiteral("< 300 ms beyond the 1000 ms wait");
-    startUp.note = QStringLiteral("not measured yet: the main window is being written");
-    figures.push_back(startUp);
+    // ---- START-UP ------------------------------------------------------------------------
+    // From the creation of the main window (after the program's fixed 1000 ms wait) until it is
+    // shown with its list: the windows made in start-up order, as app/main.cpp makes them.
+    std::vector<double> startUps;
+    for (int run = 0; run < o.runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        auto* frmMain = new TfrmMain(o.folder, QStringLiteral("BENCH"));
+        frmMain->setStudentCard(new TfrmStudentData(frmMain->data(), frmMain));
+        frmMain->setPayDialog(new TfrmEditPay(frmMain->data(), frmMain));
+        auto* props = new TfrmEditTableProperties(frmMain);
+        props->setListActions(new TfrmListActions(frmMain));
+        frmMain->setTableProperties(props);
+        frmMain->setDataPrint(new TDataPrint(frmMain));
+        frmMain->show();
+        QCoreApplication::processEvents();
+        startUps.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (frmMain->data()->SQLStudents->recordCount() == 0)
+            std::fprintf(stderr, "start-up: the list came up empty\n");
+        delete frmMain;
+    }
+    add(QStringLiteral("Start-up until the main window shows its list"), median(startUps), NAN,
+        NAN, 300,
+        QStringLiteral("beyond the fixed 1000 ms wait; main window, dialogs and report module "
+                       "made, shown, list and first payments read"));
     // --------------------------------------------------------------------------------------
 
     Figure* mem =

@@ -42,7 +42,9 @@ QStringList TmdData::connectionParams()
 {
     return {QStringLiteral("user_name=") + envOr("ISC_USER", QStringLiteral("SYSDBA")),
             QStringLiteral("password=") + envOr("ISC_PASSWORD", QStringLiteral("plumbirch")),
-            QStringLiteral("lc_ctype=WIN1251")};
+            QStringLiteral("lc_ctype=WIN1251"),
+            // A page cache that holds a large register: lists are read whole more than once.
+            QStringLiteral("num_buffers=16384")};
 }
 
 Dataset* TmdData::makeList(const QString& name, const char* sql, const QString& sourceName,

@@ -34,6 +34,10 @@ IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const QStringList& params)
             dpb->insertInt(st, isc_dpb_force_write, line.mid(eq + 1).trimmed().toInt());
             continue;
         }
+        if (name == QLatin1String("num_buffers")) {
+            dpb->insertInt(st, isc_dpb_num_buffers, line.mid(eq + 1).trimmed().toInt());
+            continue;
+        }
         for (const DpbItem& item : kDpbItems) {
             if (name == QLatin1String(item.name))
                 dpb->insertString(st, item.tag, value.constData());
