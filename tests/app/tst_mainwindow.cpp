@@ -394,6 +394,39 @@ class TstMainWindow : public QObject
         QCOMPARE(md()->SQLStudents->recordCount(), 3);
     }
 
+    void gridLayoutComesBackPerComputer()
+    {
+        DataGrid* g = w()->DBGridStudents;
+        QCOMPARE(g->columnCount(), 6);
+        g->column(1)->setVisible(false);
+        g->column(0)->setWidth(140);
+        QVERIFY(m_app->close());
+        m_app.reset();
+        start();
+        g = w()->DBGridStudents;
+        QCOMPARE(g->columnCount(), 6);
+        QVERIFY(!g->column(1)->isVisible());
+        QCOMPARE(g->column(0)->width(), 140);
+        QCOMPARE(g->column(1)->titleCaption(), QStringLiteral("Имя"));
+        // Another computer on the same database keeps its own layout.
+        QVERIFY(m_app->close());
+        m_app.reset();
+        start(QStringLiteral("PC-OTHER"));
+        QVERIFY(w()->DBGridStudents->column(1)->isVisible());
+        QCOMPARE(w()->DBGridStudents->column(0)->width(), 78);
+        // The payment grid keeps its design columns.
+        QCOMPARE(w()->DBGridEh1->columnCount(), 5);
+    }
+
+    void failedLayoutSaveStillCloses()
+    {
+        // The database goes away under the window: the error is shown, the window closes.
+        md()->DB->disconnect();
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(m_app->close());
+        QCOMPARE(MessageBoxes::lastRequest().icon, QMessageBox::Critical);
+    }
+
     void dataPanelWidthAndToggle()
     {
         QSplitter* split = w()->studentSplitter;
