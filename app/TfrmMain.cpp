@@ -681,8 +681,14 @@ void TfrmMain::sBitBtn1Click()
     }
     if (!updated)
         return;
+    // The new instance opens the same database file: this one lets go of it first.
+    m_closing = true;
+    try {
+        mdData->DB->disconnect();
+    } catch (const DbError&) {
+        // A connection that cannot be closed cleanly is dropped with the process.
+    }
     mdData->startUpdatedProgram();
     // Ends the run without the closing steps: nothing of this run's state is stored.
-    m_closing = true;
     QCoreApplication::quit();
 }

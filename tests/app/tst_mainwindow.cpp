@@ -427,6 +427,18 @@ class TstMainWindow : public QObject
         QCOMPARE(MessageBoxes::lastRequest().icon, QMessageBox::Critical);
     }
 
+    void updateWithoutServerChangesNothing()
+    {
+        md()->SaveParam("Update", "Host", "127.0.0.1");
+        md()->SaveParam("Update", "Port", "9"); // nothing listens there
+        md()->setExecutablePath(QDir(m_db->dir()).filePath("Selvora"));
+        w()->sBitBtn1->click();
+        QVERIFY(w()->isVisible());
+        QVERIFY(md()->DB->connected());
+        QVERIFY(!QFile::exists(QDir(m_db->dir()).filePath("Selvora.exo")));
+        QVERIFY(m_app->close());
+    }
+
     void dataPanelWidthAndToggle()
     {
         QSplitter* split = w()->studentSplitter;
