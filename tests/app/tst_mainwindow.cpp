@@ -13,6 +13,7 @@
 #include "platform/widgets/DbEdit.h"
 #include "platform/widgets/DbLookupCombo.h"
 #include "platform/widgets/MessageBoxes.h"
+#include "platform/widgets/ReportPreview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -425,6 +426,29 @@ class TstMainWindow : public QObject
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         QVERIFY(m_app->close());
         QCOMPARE(MessageBoxes::lastRequest().icon, QMessageBox::Critical);
+    }
+
+    void printListsTheFilteredStudents()
+    {
+        w()->edtFilterFaculties->setKey(2);
+        emit w()->edtFilterFaculties->closeUp();
+        for (int i = 0; i < 2; ++i)
+            w()->ActPrint->trigger();
+        QCOMPARE(w()->pcMain->currentIndex(), 1);
+        QCOMPARE(w()->frxPreview1->pageCount(), 1);
+        QStringList texts;
+        for (const ReportTextObject& o : w()->frxPreview1->document().pages.first().objects)
+            texts << o.text;
+        QVERIFY(texts.contains(QStringLiteral("Список отфильтрованных студентов")));
+        QVERIFY(texts.contains(QStringLiteral("Абрамов")));
+        QVERIFY(!texts.contains(QStringLiteral("Яковлев")));
+        QVERIFY(texts.contains(QStringLiteral("Всего студентов: 2")));
+        // An empty list still brings the reports page to the front.
+        w()->pcMain->setCurrentIndex(0);
+        w()->edtFindName->setText("нет такого");
+        QTest::keyClick(w()->edtFindName, Qt::Key_Return);
+        w()->ActPrint->trigger();
+        QCOMPARE(w()->pcMain->currentIndex(), 1);
     }
 
     void updateWithoutServerChangesNothing()
