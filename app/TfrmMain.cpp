@@ -548,30 +548,28 @@ bool TfrmMain::hasCurrentStudent() const
            s->state() != Dataset::State::Insert;
 }
 
+bool TfrmMain::editInDialog(Dataset* ds, QDialog* dialog, const std::function<void()>& start)
+{
+    if (!dialog || !postPending(ds))
+        return false;
+    if (!guarded(start))
+        return false;
+    if (dialog->exec() == QDialog::Accepted)
+        return guarded([&] { ds->post(); });
+    ds->cancel();
+    return false;
+}
+
 void TfrmMain::ActAddStudentExecute()
 {
     Dataset* s = mdData->SQLStudents;
-    if (!frmStudentData || !postPending(s))
-        return;
-    if (!guarded([&] { s->append(); }))
-        return;
-    if (frmStudentData->exec() == QDialog::Accepted)
-        guarded([&] { s->post(); });
-    else
-        s->cancel();
+    editInDialog(s, frmStudentData, [s] { s->append(); });
 }
 
 void TfrmMain::ActEditStudentExecute()
 {
     Dataset* s = mdData->SQLStudents;
-    if (!frmStudentData || !postPending(s))
-        return;
-    if (!guarded([&] { s->edit(); }))
-        return;
-    if (frmStudentData->exec() == QDialog::Accepted)
-        guarded([&] { s->post(); });
-    else
-        s->cancel();
+    editInDialog(s, frmStudentData, [s] { s->edit(); });
 }
 
 void TfrmMain::ActDelStudentExecute()
@@ -589,44 +587,32 @@ void TfrmMain::ActDelStudentExecute()
 
 void TfrmMain::ActAddPayExecute()
 {
-    Dataset* p = mdData->SQLPays;
     // A payment always belongs to a saved student.
-    if (!frmEditPay || !hasCurrentStudent())
+    if (!hasCurrentStudent())
         return;
+    Dataset* p = mdData->SQLPays;
     p->syncWithMaster();
-    if (!postPending(p))
-        return;
-    if (!guarded([&] {
-            p->append();
-            p->setValue(QStringLiteral("STUDENT_ID"), mdData->SQLStudents->asInteger("ID"));
-        }))
-        return;
-    if (frmEditPay->exec() == QDialog::Accepted)
-        guarded([&] { p->post(); });
-    else
-        p->cancel();
+    const int student = mdData->SQLStudents->asInteger(QStringLiteral("ID"));
+    editInDialog(p, frmEditPay, [p, student] {
+        p->append();
+        p->setValue(QStringLiteral("STUDENT_ID"), student);
+    });
 }
 
 void TfrmMain::ActEditPayExecute()
 {
+    if (!hasCurrentStudent())
+        return;
     Dataset* p = mdData->SQLPays;
-    if (!frmEditPay || !hasCurrentStudent())
-        return;
     p->syncWithMaster();
-    if (!postPending(p))
-        return;
-    if (!guarded([&] {
-            const bool adding = p->recordCount() == 0;
-            p->edit();
-            // Editing an empty list starts a new payment: it belongs to the current student.
-            if (adding)
-                p->setValue(QStringLiteral("STUDENT_ID"), mdData->SQLStudents->asInteger("ID"));
-        }))
-        return;
-    if (frmEditPay->exec() == QDialog::Accepted)
-        guarded([&] { p->post(); });
-    else
-        p->cancel();
+    const int student = mdData->SQLStudents->asInteger(QStringLiteral("ID"));
+    editInDialog(p, frmEditPay, [p, student] {
+        const bool adding = p->recordCount() == 0;
+        p->edit();
+        // Editing an empty list starts a new payment: it belongs to the current student.
+        if (adding)
+            p->setValue(QStringLiteral("STUDENT_ID"), student);
+    });
 }
 
 void TfrmMain::ActDelPayExecute()

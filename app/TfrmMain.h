@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class TmdData;
 class DataGrid;
@@ -142,6 +143,9 @@ class TfrmMain : public QMainWindow
     // Runs a handler step; a failure is shown with the application's error message.
     template <typename F> bool guarded(F&& f);
     bool postPending(class Dataset* ds);
+    // Puts ds into editing or inserting state with start, shows dialog, posts on OK and
+    // cancels otherwise; true when the change was saved.
+    bool editInDialog(class Dataset* ds, class QDialog* dialog, const std::function<void()>& start);
     bool hasCurrentStudent() const;
     void showPostError(const QString& message);
 

@@ -7,7 +7,10 @@
 namespace Cp1251 {
 
 QString decode(const char* data, qsizetype size);
-inline QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+inline QString decode(const QByteArray& bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 // Characters the code page lacks become '?'.
 QByteArray encode(const QString& text);
 

@@ -8,11 +8,11 @@ class Dataset;
 class DataSource : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit DataSource(QObject* parent = nullptr) : QObject(parent) {}
     void setDataset(Dataset* ds) { m_dataset = ds; }
     Dataset* dataset() const { return m_dataset; }
 
-private:
+  private:
     Dataset* m_dataset = nullptr;
 };

@@ -16,8 +16,8 @@ struct DpbItem
 };
 
 constexpr DpbItem kDpbItems[] = {
-    {"user_name", isc_dpb_user_name}, {"user", isc_dpb_user_name},
-    {"password", isc_dpb_password},   {"lc_ctype", isc_dpb_lc_ctype},
+    {"user_name", isc_dpb_user_name},         {"user", isc_dpb_user_name},
+    {"password", isc_dpb_password},           {"lc_ctype", isc_dpb_lc_ctype},
     {"sql_role_name", isc_dpb_sql_role_name},
 };
 
@@ -125,8 +125,8 @@ void Database::create(const QString& name, const QStringList& params, int dialec
             IProvider* p;
             ~ProviderGuard() { p->release(); }
         } pguard{provider};
-        IAttachment* att = provider->createDatabase(st, path.constData(),
-                                                    dpb->getBufferLength(st), dpb->getBuffer(st));
+        IAttachment* att = provider->createDatabase(st, path.constData(), dpb->getBufferLength(st),
+                                                    dpb->getBuffer(st));
         att->detach(st);
     });
 }

@@ -12,7 +12,7 @@ class IAttachment;
 class Database : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit Database(QObject* parent = nullptr);
     ~Database() override;
 
@@ -32,12 +32,12 @@ public:
     // Creates a new database file with the given parameters; refuses an existing file.
     static void create(const QString& name, const QStringList& params, int dialect = 3);
 
-signals:
+  signals:
     void beforeConnect();
     // Transactions and statements release their handles here, before the attachment goes.
     void aboutToDisconnect();
 
-private:
+  private:
     QString m_name;
     QStringList m_params;
     int m_dialect = 3;

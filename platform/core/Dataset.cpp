@@ -4,6 +4,7 @@
 #include "platform/core/DbError.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
+#include "platform/core/ValueOrder.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -11,22 +12,6 @@
 #include <numeric>
 
 namespace {
-
-const QString kEmptyDataset = QStringLiteral("Cannot perform this operation on an empty dataset");
-
-int compareValues(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (a.typeId() == QMetaType::QString)
-        return QString::localeAwareCompare(a.toString(), b.toString());
-    const QPartialOrdering o = QVariant::compare(a, b);
-    if (o == QPartialOrdering::Less)
-        return -1;
-    if (o == QPartialOrdering::Greater)
-        return 1;
-    return 0;
-}
 
 struct RowChangeGuard
 {
@@ -595,7 +580,7 @@ void Dataset::cancel()
 void Dataset::remove()
 {
     if (!isOpen() || m_rows.empty())
-        throw DbError(kEmptyDataset);
+        throw DbError(ValueOrder::emptyDatasetMessage());
     if (m_state == State::Insert) {
         cancel();
         return;
@@ -685,7 +670,7 @@ void Dataset::sortBy(const QString& fieldName)
     for (size_t i = 0; i < m_rows.size(); ++i)
         keys[i] = m_select->decode(m_rows[i], f);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return compareValues(keys[size_t(a)], keys[size_t(b)]) < 0;
+        return ValueOrder::compare(keys[size_t(a)], keys[size_t(b)]) < 0;
     });
     emit aboutToReset();
     std::vector<QByteArray> sorted;

@@ -22,7 +22,7 @@ class SqlStatement;
 class Dataset : public QObject
 {
     Q_OBJECT
-public:
+  public:
     enum class State
     {
         Inactive,
@@ -110,7 +110,7 @@ public:
     void setRowValue(int row, const QString& name, const QVariant& value);
     void sortBy(const QString& fieldName);
 
-signals:
+  signals:
     void afterOpen();
     void afterClose();
     void afterScroll();
@@ -127,7 +127,7 @@ signals:
     // A failure in work the set did by itself (a detail following its master).
     void failed(const QString& message);
 
-private:
+  private:
     struct Condition
     {
         QString name;

@@ -9,7 +9,7 @@ class Dataset;
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
-public:
+  public:
     enum Roles
     {
         FieldNameRole = Qt::UserRole + 1, // header: the field's name
@@ -29,7 +29,7 @@ public:
     // Text of a value as grids and reports show it.
     static QString displayText(const QVariant& value, int scale);
 
-private:
+  private:
     Dataset* m_dataset;
     bool m_resetting = false;
 };

@@ -11,7 +11,8 @@ Firebird::IMaster* master();
 Firebird::IUtil* util();
 
 // Runs f with a throwing status wrapper; a Firebird error becomes a DbError with its text.
-template <typename F> auto call(F&& f) -> decltype(f(static_cast<Firebird::ThrowStatusWrapper*>(nullptr)));
+template <typename F>
+auto call(F&& f) -> decltype(f(static_cast<Firebird::ThrowStatusWrapper*>(nullptr)));
 
 [[noreturn]] void raise(const Firebird::FbException& e);
 

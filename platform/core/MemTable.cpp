@@ -1,27 +1,12 @@
 #include "platform/core/MemTable.h"
 
 #include "platform/core/DbError.h"
+#include "platform/core/ValueOrder.h"
 
 #include <algorithm>
 #include <numeric>
 
 namespace {
-
-const QString kEmptyDataset = QStringLiteral("Cannot perform this operation on an empty dataset");
-
-int compareValues(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (a.typeId() == QMetaType::QString)
-        return QString::localeAwareCompare(a.toString(), b.toString());
-    const QPartialOrdering o = QVariant::compare(a, b);
-    if (o == QPartialOrdering::Less)
-        return -1;
-    if (o == QPartialOrdering::Greater)
-        return 1;
-    return 0;
-}
 
 } // namespace
 
@@ -237,7 +222,7 @@ void MemTable::cancel()
 void MemTable::remove()
 {
     if (m_rows.empty())
-        throw DbError(kEmptyDataset);
+        throw DbError(ValueOrder::emptyDatasetMessage());
     if (m_state == State::Insert) {
         cancel();
         return;
@@ -281,7 +266,7 @@ void MemTable::sortBy(const QString& fieldName)
     for (size_t i = 0; i < m_rows.size(); ++i)
         keys[i] = value(int(i), f);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return compareValues(keys[size_t(a)], keys[size_t(b)]) < 0;
+        return ValueOrder::compare(keys[size_t(a)], keys[size_t(b)]) < 0;
     });
     if (!m_disabled)
         emit aboutToReset();

@@ -62,7 +62,10 @@ template <typename T> T read(const char* p)
     return v;
 }
 
-template <typename T> void write(char* p, T v) { std::memcpy(p, &v, sizeof v); }
+template <typename T> void write(char* p, T v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 
 QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
 {
@@ -250,8 +253,8 @@ void MessageCodec::encode(QByteArray& msg, int i, const QVariant& value, IAttach
         write<double>(p, value.toDouble());
         break;
     case SQL_TYPE_DATE: {
-        QDate d = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
-                                                         : value.toDate();
+        QDate d =
+            value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (isText)
             d = QDate::fromString(value.toString().trimmed(), QStringLiteral("dd.MM.yyyy"));
         if (!d.isValid())

@@ -16,7 +16,7 @@ class ITransaction;
 // Text travels as Windows-1251 bytes; NUMERIC values come out as double, dates as QDate.
 class MessageCodec
 {
-public:
+  public:
     struct Slot
     {
         FieldInfo info;
@@ -44,7 +44,7 @@ public:
                 Firebird::ITransaction* tra = nullptr) const;
     bool fits(int i, const QVariant& value) const;
 
-private:
+  private:
     std::vector<Slot> m_slots;
     unsigned m_length = 0;
 };

@@ -2,8 +2,14 @@
 
 namespace {
 
-bool isNameStart(QChar c) { return c.isLetter() || c == '_'; }
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_' || c == '$'; }
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == '_';
+}
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_' || c == '$';
+}
 
 } // namespace
 

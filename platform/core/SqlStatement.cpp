@@ -100,7 +100,10 @@ void SqlStatement::closeCursor()
     m_eof = true;
 }
 
-void SqlStatement::close() { closeCursor(); }
+void SqlStatement::close()
+{
+    closeCursor();
+}
 
 void SqlStatement::prepare()
 {
@@ -204,9 +207,8 @@ bool SqlStatement::fetchRaw(QByteArray& msg)
     if (!m_cursor)
         return false;
     msg.resize(int(m_out.messageLength()));
-    const int rc = FbClient::call([&](ThrowStatusWrapper* st) {
-        return m_cursor->fetchNext(st, msg.data());
-    });
+    const int rc =
+        FbClient::call([&](ThrowStatusWrapper* st) { return m_cursor->fetchNext(st, msg.data()); });
     if (rc != IStatus::RESULT_OK) {
         m_eof = true;
         return false;

@@ -20,7 +20,7 @@ class IMessageMetadata;
 class SqlStatement : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit SqlStatement(QObject* parent = nullptr);
     ~SqlStatement() override;
 
@@ -61,7 +61,7 @@ public:
     const QByteArray& currentRaw() const { return m_row; }
     QVariant decode(const QByteArray& msg, int i) const;
 
-private:
+  private:
     void releaseStatement();
     void closeCursor();
     void buildInput(QByteArray& msg, Firebird::IMessageMetadata*& meta, MessageCodec& codec);

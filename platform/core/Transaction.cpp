@@ -18,10 +18,14 @@ struct TpbItem
 };
 
 constexpr TpbItem kTpbItems[] = {
-    {"consistency", isc_tpb_consistency}, {"concurrency", isc_tpb_concurrency},
-    {"wait", isc_tpb_wait},               {"nowait", isc_tpb_nowait},
-    {"read", isc_tpb_read},               {"write", isc_tpb_write},
-    {"read_committed", isc_tpb_read_committed}, {"rec_version", isc_tpb_rec_version},
+    {"consistency", isc_tpb_consistency},
+    {"concurrency", isc_tpb_concurrency},
+    {"wait", isc_tpb_wait},
+    {"nowait", isc_tpb_nowait},
+    {"read", isc_tpb_read},
+    {"write", isc_tpb_write},
+    {"read_committed", isc_tpb_read_committed},
+    {"rec_version", isc_tpb_rec_version},
     {"no_rec_version", isc_tpb_no_rec_version},
 };
 

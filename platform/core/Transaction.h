@@ -13,7 +13,7 @@ class ITransaction;
 class Transaction : public QObject
 {
     Q_OBJECT
-public:
+  public:
     explicit Transaction(QObject* parent = nullptr);
     ~Transaction() override;
 
@@ -35,11 +35,11 @@ public:
     bool active() const { return m_handle != nullptr; }
     Firebird::ITransaction* handle() const;
 
-signals:
+  signals:
     // Statements close their cursors before the transaction ends for good.
     void aboutToEnd();
 
-private:
+  private:
     void drop();
 
     Database* m_db = nullptr;
