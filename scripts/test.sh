@@ -3,6 +3,8 @@
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/packages.sh
+# A Firebird server on 127.0.0.1 for the tests that run over one.
+./scripts/firebird-server.sh
 ./scripts/build.sh
 cd build
 ctest --output-on-failure -j2
