@@ -22,8 +22,25 @@ namespace {
 bool isLocalPath(const QString& path)
 {
     // "host:path" and "host/port:path" name a server; "C:..." style drive letters do not occur here.
-    static const QRegularExpression remote(QStringLiteral("^[^/\\\\]{2,}:"));
+    static const QRegularExpression remote(QStringLiteral("^[^/\\\\:]{2,}(/[^/\\\\:]+)?:"));
     return !remote.match(path).hasMatch();
+}
+
+// A server gives no file to look at: a database there is one that can be attached.
+bool serverHasDatabase(const QString& path, QStringList lines)
+{
+    lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("force_write")); });
+    Database probe;
+    probe.setDatabaseName(path);
+    probe.setParams(lines);
+    try {
+        probe.connect();
+    } catch (const DbError&) {
+        // Missing, or not reachable with these credentials: creating it says which.
+        return false;
+    }
+    probe.disconnect();
+    return true;
 }
 
 void runScript(Database& db, const QString& script)
@@ -68,9 +85,9 @@ QStringList DatabaseCreator::splitScript(const QString& script)
 
 void DatabaseCreator::create(const QString& path, bool demo, const QStringList& params)
 {
-    if (isLocalPath(path) && QFileInfo::exists(path))
-        throw DbError(QStringLiteral("%1 already exists; it is left as it is").arg(path));
     const QStringList lines = params.isEmpty() ? DatabaseCreator::defaultParams() : params;
+    if (isLocalPath(path) ? QFileInfo::exists(path) : serverHasDatabase(path, lines))
+        throw DbError(QStringLiteral("%1 already exists; it is left as it is").arg(path));
     Database::create(path, lines);
     QStringList connectLines = lines;
     connectLines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("force_write")); });

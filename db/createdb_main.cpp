@@ -1,4 +1,6 @@
-// selvora-createdb PATH [--demo]: makes a new database file with the delivered schema.
+// selvora-createdb LOCATION [--demo]: makes a new database with the delivered schema, as a file
+// (a path) or on a Firebird server ("host:path" or "host/port:path", path on the server).
+// The credentials come from ISC_USER / ISC_PASSWORD, as for the program.
 #include "db/DatabaseCreator.h"
 #include "platform/core/DbError.h"
 
@@ -12,7 +14,7 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     const bool demo = args.removeAll(QStringLiteral("--demo")) > 0;
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-'))) {
-        std::fprintf(stderr, "usage: selvora-createdb PATH [--demo]\n");
+        std::fprintf(stderr, "usage: selvora-createdb PATH|HOST[/PORT]:PATH [--demo]\n");
         return 2;
     }
     try {
