@@ -52,8 +52,11 @@ class TstStores : public QObject
 
     void firstStartWritesTheEmptyFile()
     {
+        // A folder without a parameters file (the test folder's own may name a server).
+        QTemporaryDir fresh;
+        TmdData md(fresh.path());
         QCOMPARE(
-            readFile(prm()),
+            readFile(QDir(fresh.path()).filePath("sel_vora.prm")),
             QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\r\n<Selvora/>\r\n"));
         QCOMPARE(m_md->GetParam("FilterMain", "FilterFaculties", "0"), QStringLiteral("0"));
     }
