@@ -1,0 +1,450 @@
+// Several copies of the program on one database served by a Firebird server. Runs when
+// SELVORA_TEST_SERVER names the server (ctest's server/app/tst_server entry); the test that
+// stops the server needs its init script on this computer.
+#include "AppFixture.h"
+#include "TestDb.h"
+#include "app/TfrmMain.h"
+#include "data/TmdData.h"
+#include "db/DatabaseCreator.h"
+#include "platform/core/Database.h"
+#include "platform/core/Dataset.h"
+#include "platform/core/DbError.h"
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/DbLookupCombo.h"
+#include "platform/widgets/MessageBoxes.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const char* kFixture = R"(INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (1, 'Физический')
+^
+INSERT INTO TBL_FACULTIES (ID, NAME_FACULTY) VALUES (2, 'Химический')
+^
+INSERT INTO TBL_COUNTRIES (ID, NAME_COUNTRY) VALUES (1, 'Россия')
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (1, 'Яковлев', 'Анна', 1, 1, 1)
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (2, 'Абрамов', 'Борис', 2, 1, 2)
+^
+INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT, FACULTY_ID, COUNTRY_ID, NUM_KURS) VALUES (3, 'Чернова', 'Вера', 2, 1, NULL)
+^
+SET GENERATOR GEN_TBL_STUDENTS_ID TO 3
+)";
+
+const QString kInitScript = QStringLiteral("/etc/init.d/firebird3.0");
+
+QStringList surnames(TmdData* md)
+{
+    QStringList out;
+    Dataset* s = md->SQLStudents;
+    for (int r = 0; r < s->recordCount(); ++r)
+        out << s->value(r, s->fieldIndex("FAMILY_STUDENT")).toString();
+    return out;
+}
+
+// One value read over a connection of its own, as a third computer would see it.
+QVariant readBack(const QString& location, const QString& sql)
+{
+    Database db;
+    db.setDatabaseName(location);
+    db.setParams(TmdData::connectionParams());
+    db.connect();
+    Transaction tr;
+    tr.setDatabase(&db);
+    tr.setParams(TmdData::transactionParams());
+    tr.start();
+    SqlStatement s;
+    s.setDatabase(&db);
+    s.setTransaction(&tr);
+    s.setSql(sql);
+    s.execQuery();
+    const QVariant v = s.eof() ? QVariant() : s.value(0);
+    s.close();
+    tr.commit();
+    return v;
+}
+
+// Sets an environment variable for one scope.
+class EnvOverride
+{
+  public:
+    EnvOverride(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(m_name, value);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+  private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+} // namespace
+
+class TstServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> m_db;
+    // The second computer's program folder; its parameters file names the same database.
+    std::unique_ptr<QTemporaryDir> m_otherDir;
+    std::unique_ptr<AppFixture> m_a;
+    std::unique_ptr<AppFixture> m_b;
+    bool m_serverStopped = false;
+    // A folder of this test's user only: the server's user may not look into it.
+    QTemporaryDir m_closed;
+
+    void startA()
+    {
+        m_a = std::make_unique<AppFixture>(m_db->dir(), QStringLiteral("PC-A"));
+        m_a->show();
+    }
+    void startB()
+    {
+        m_b = std::make_unique<AppFixture>(m_otherDir->path(), QStringLiteral("PC-B"));
+        m_b->show();
+    }
+
+    static bool serverControl(const QString& action)
+    {
+        QProcess p;
+        p.start(kInitScript, {action});
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+
+    // Starts the stopped server and waits until it takes connections again.
+    bool restartServer()
+    {
+        if (!serverControl(QStringLiteral("start")))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            try {
+                readBack(m_db->path(), QStringLiteral("select 1 from rdb$database"));
+                m_serverStopped = false;
+                return true;
+            } catch (const DbError&) {
+                QTest::qWait(200);
+            }
+        }
+        return false;
+    }
+
+    // Opens the student card on app's current student, lets during() run while it is open
+    // (as another computer working meanwhile), then types surname and accepts.
+    static void editSurname(AppFixture& app, const QString& surname,
+                            std::function<void()> during = {})
+    {
+        onNextModal([&app, surname, during](QWidget* dlg) {
+            if (during)
+                during();
+            app.md()->SQLStudents->setValue(QStringLiteral("FAMILY_STUDENT"), surname);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        app.main->ActEditStudent->trigger();
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        if (TestDb::server().isEmpty())
+            QSKIP("SELVORA_TEST_SERVER is not set: these tests need a Firebird server");
+        QCoreApplication::setApplicationName(QStringLiteral("Прием оплат"));
+    }
+    void init()
+    {
+        MessageBoxes::clearAnswers();
+        m_db = std::make_unique<TestDb>(false);
+        QVERIFY(m_db->onServer());
+        m_db->exec(QString::fromUtf8(kFixture));
+        m_otherDir = std::make_unique<QTemporaryDir>();
+        TestDb::writeLocation(m_otherDir->path(), m_db->path());
+    }
+    void cleanup()
+    {
+        if (m_serverStopped)
+            QVERIFY(restartServer());
+        // Closing after a failed test may report errors; they are not what is tested here.
+        MessageBoxes::clearAnswers();
+        for (int i = 0; i < 4; ++i)
+            MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        m_a.reset();
+        m_b.reset();
+        MessageBoxes::clearAnswers();
+        m_otherDir.reset();
+        m_db.reset();
+    }
+
+    void eachComputerKeepsItsLayoutAndTheFilterIsShared()
+    {
+        startA();
+        startB();
+        QVERIFY(m_a->main->isConnected());
+        QVERIFY(m_b->main->isConnected());
+        QCOMPARE(m_a->md()->databasePath(), m_db->path());
+        QCOMPARE(m_b->md()->databasePath(), m_db->path());
+        DataGrid* gridA = m_a->main->DBGridStudents;
+        DataGrid* gridB = m_b->main->DBGridStudents;
+        gridA->column(0)->setWidth(150);
+        gridA->column(4)->setVisible(false);
+        gridB->column(0)->setWidth(60);
+        // B closes first: its filter (everything) is stored, then A's replaces it.
+        QVERIFY(m_b->close());
+        m_b.reset();
+        m_a->main->edtFilterFaculties->setKey(2);
+        emit m_a->main->edtFilterFaculties->closeUp();
+        QCOMPARE(surnames(m_a->md()), (QStringList{"Абрамов", "Чернова"}));
+        QVERIFY(m_a->close());
+        m_a.reset();
+
+        // B starts with the filter A stored, over its own layout.
+        startB();
+        QCOMPARE(m_b->main->edtFilterFaculties->key().toInt(), 2);
+        QCOMPARE(surnames(m_b->md()), (QStringList{"Абрамов", "Чернова"}));
+        gridB = m_b->main->DBGridStudents;
+        QCOMPARE(gridB->column(0)->width(), 60);
+        QVERIFY(gridB->column(4)->isVisible());
+        // A's layout came back to A, on another connection to the same database.
+        startA();
+        gridA = m_a->main->DBGridStudents;
+        QCOMPARE(gridA->column(0)->width(), 150);
+        QVERIFY(!gridA->column(4)->isVisible());
+        QCOMPARE(
+            readBack(m_db->path(),
+                     "select count(*) from tbl_grid_params where comp_name in ('PC-A', 'PC-B')")
+                .toInt(),
+            2);
+    }
+
+    void saveWhileTheOtherIsSavingFailsAtOnce()
+    {
+        startA();
+        startB();
+        QVERIFY(m_a->md()->SQLStudents->locate("ID", 1));
+        QVERIFY(m_b->md()->SQLStudents->locate("ID", 1));
+        // A's save of the same student is under way: its update ran, its commit has not.
+        SqlStatement aSave;
+        aSave.setDatabase(m_a->md()->DB);
+        aSave.setTransaction(m_a->md()->Tr);
+        aSave.setSql("update tbl_students set num_kurs = 4, name_student = 'Алла' where id = 1");
+        aSave.execQuery();
+
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        QElapsedTimer clock;
+        clock.start();
+        editSurname(*m_b, QStringLiteral("Конфликтов"));
+        QVERIFY(clock.elapsed() < 3000);
+        const MessageBoxRequest shown = MessageBoxes::lastRequest();
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QVERIFY2(shown.text.contains("update conflicts with concurrent update"),
+                 qPrintable(shown.text));
+        // B's typed value waits in its row; the next command would try it again.
+        Dataset* b = m_b->md()->SQLStudents;
+        QCOMPARE(b->state(), Dataset::State::Edit);
+        QCOMPARE(b->asString("FAMILY_STUDENT"), QStringLiteral("Конфликтов"));
+
+        m_a->md()->Tr->commitRetaining();
+        b->cancel();
+        QCOMPARE(
+            readBack(m_db->path(), "select name_student from tbl_students where id = 1").toString(),
+            QStringLiteral("Алла"));
+        QCOMPARE(readBack(m_db->path(), "select num_kurs from tbl_students where id = 1").toInt(),
+                 4);
+        QCOMPARE(readBack(m_db->path(), "select family_student from tbl_students where id = 1")
+                     .toString(),
+                 QStringLiteral("Яковлев"));
+    }
+
+    void secondSaveOfTheSameStudentKeepsTheFirst()
+    {
+        startA();
+        startB();
+        QVERIFY(m_a->md()->SQLStudents->locate("ID", 1));
+        QVERIFY(m_b->md()->SQLStudents->locate("ID", 1));
+        // Both cards are open at once; A saves first, then B.
+        editSurname(*m_b, QStringLiteral("Яковлева"), [this] {
+            onNextModal([this](QWidget* dlg) {
+                m_a->md()->SQLStudents->setValue(QStringLiteral("NAME_STUDENT"), "Алла");
+                static_cast<QDialog*>(dlg)->accept();
+            });
+            m_a->main->ActEditStudent->trigger();
+            QCOMPARE(m_a->md()->SQLStudents->state(), Dataset::State::Browse);
+            MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        });
+        const QString name =
+            readBack(m_db->path(), "select name_student from tbl_students where id = 1").toString();
+        QEXPECT_FAIL("",
+                     "the second save writes the whole row as it was read before the first save: "
+                     "no conflict is raised and the first save's name is overwritten",
+                     Abort);
+        QCOMPARE(name, QStringLiteral("Алла"));
+        QVERIFY2(
+            MessageBoxes::lastRequest().text.contains("update conflicts with concurrent update"),
+            qPrintable(MessageBoxes::lastRequest().text));
+        QCOMPARE(m_b->md()->SQLStudents->state(), Dataset::State::Edit);
+        QCOMPARE(m_b->md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Яковлева"));
+        m_b->md()->SQLStudents->cancel();
+    }
+
+    void serverStoppedWhileRunning()
+    {
+        if (!QFileInfo(kInitScript).isExecutable())
+            QSKIP("the server is not run by this computer's init script");
+        startA();
+        editSurname(*m_a, QStringLiteral("Сохранённый"));
+        QCOMPARE(m_a->md()->SQLStudents->state(), Dataset::State::Browse);
+
+        QVERIFY(serverControl(QStringLiteral("stop")));
+        m_serverStopped = true;
+        // A save meets the stopped server: the card's list and then the save report it, the
+        // typed value stays.
+        int before = MessageBoxes::requestCount();
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        editSurname(*m_a, QStringLiteral("Несохранённый"));
+        QCOMPARE(MessageBoxes::requestCount(), before + 2);
+        MessageBoxRequest shown = MessageBoxes::lastRequest();
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QVERIFY2(shown.text.contains("connection", Qt::CaseInsensitive), qPrintable(shown.text));
+        Dataset* s = m_a->md()->SQLStudents;
+        QCOMPARE(s->state(), Dataset::State::Edit);
+        QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Несохранённый"));
+        // Closing asks about it; saving fails again and the window stays open.
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(!m_a->close());
+        QVERIFY(m_a->main->isVisible());
+        QCOMPARE(s->state(), Dataset::State::Edit);
+        s->cancel();
+        // A command that reads the list reports the same way.
+        before = MessageBoxes::requestCount();
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        m_a->main->sSpeedButton2->click();
+        QCOMPARE(MessageBoxes::requestCount(), before + 1);
+        shown = MessageBoxes::lastRequest();
+        QCOMPARE(shown.icon, QMessageBox::Critical);
+        QVERIFY2(shown.text.contains("connection", Qt::CaseInsensitive), qPrintable(shown.text));
+        // Storing the window's state at close fails and is reported; the window closes.
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        QVERIFY(m_a->close());
+        QVERIFY(!MessageBoxes::hasPendingAnswers());
+        m_a.reset();
+
+        QVERIFY(restartServer());
+        QCOMPARE(readBack(m_db->path(), "select family_student from tbl_students where id = 1")
+                     .toString(),
+                 QStringLiteral("Сохранённый"));
+        // The program starts again on the same database.
+        startA();
+        QVERIFY(m_a->main->isConnected());
+        QCOMPARE(surnames(m_a->md()).size(), 3);
+    }
+
+    void createdbMakesTheDatabaseOnTheServerOnce()
+    {
+        const QString tool = QStringLiteral(SELVORA_BINARY_DIR "/selvora-createdb");
+        if (!QFileInfo(tool).isExecutable())
+            QSKIP("selvora-createdb is not built");
+        const QString path = TestDb::serverDir() + "/selvora-createdb-test.fdb";
+        const QString location = TestDb::server() + ":" + path;
+        // The same database named with the server's port, as an office may write it.
+        const QString withPort =
+            TestDb::server().contains('/') ? location : TestDb::server() + "/3050:" + path;
+        auto run = [&](const QStringList& args, QString* out) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(tool, args);
+            if (!p.waitForFinished(120000))
+                return -1;
+            *out = QString::fromLocal8Bit(p.readAll());
+            return p.exitCode();
+        };
+        QString out;
+        QCOMPARE(run({location, "--demo"}, &out), 0);
+        const auto dropAtEnd = qScopeGuard([&] { TestDb::drop(location); });
+        QVERIFY2(out.contains("created"), qPrintable(out));
+        QVERIFY(readBack(location, "select count(*) from tbl_students").toInt() > 0);
+        // A second run leaves the existing database as it is, and says so.
+        QCOMPARE(run({withPort}, &out), 1);
+        QVERIFY2(out.contains("already exists"), qPrintable(out));
+        QVERIFY(readBack(location, "select count(*) from tbl_students").toInt() > 0);
+        QVERIFY_THROWS_EXCEPTION(DbError, DatabaseCreator::create(m_db->path(), false));
+        // Wrong credentials: the server's own text.
+        EnvOverride env("ISC_PASSWORD", "not-the-password");
+        QCOMPARE(run({TestDb::server() + ":" + TestDb::serverDir() + "/selvora-never.fdb"}, &out),
+                 1);
+        QVERIFY2(out.contains("user name and password"), qPrintable(out));
+        QVERIFY(!out.contains("not-the-password"));
+    }
+
+    void badLocationIsReportedAndNotUsed_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QString>("shown");
+        const QString host = TestDb::server();
+        QTest::newRow("wrong password")
+            << QString() << QByteArray("not-the-password") << "user name and password";
+        QTest::newRow("unknown host")
+            << "nosuchhost.invalid:" + TestDb::serverDir() + "/Selvora.FDB" << QByteArray()
+            << "nosuchhost.invalid";
+        QTest::newRow("no such file on the server")
+            << host + ":" + TestDb::serverDir() + "/no-such-selvora.fdb" << QByteArray()
+            << "no-such-selvora.fdb";
+        QTest::newRow("folder closed to the server")
+            << host + ":" + m_closed.path() + "/Selvora.FDB" << QByteArray() << "Permission denied";
+    }
+    void badLocationIsReportedAndNotUsed()
+    {
+        QFETCH(QString, location);
+        QFETCH(QByteArray, password);
+        QFETCH(QString, shown);
+        if (location.isEmpty())
+            location = m_db->path();
+        QTemporaryDir dir;
+        TestDb::writeLocation(dir.path(), location);
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        {
+            std::unique_ptr<EnvOverride> env;
+            if (!password.isEmpty())
+                env = std::make_unique<EnvOverride>("ISC_PASSWORD", password);
+            m_a = std::make_unique<AppFixture>(dir.path(), QStringLiteral("PC-A"));
+        }
+        m_a->show();
+        QVERIFY(!m_a->main->isConnected());
+        QVERIFY(!m_a->md()->DB->connected());
+        const MessageBoxRequest r = MessageBoxes::lastRequest();
+        QCOMPARE(r.icon, QMessageBox::Critical);
+        QVERIFY2(r.text.contains(shown), qPrintable(r.text));
+        QVERIFY(!r.text.contains("not-the-password"));
+        QVERIFY(!m_a->main->ActAddStudent->isEnabled());
+        QVERIFY(m_a->close());
+        QVERIFY(!MessageBoxes::hasPendingAnswers());
+    }
+};
+
+QTEST_MAIN(TstServer)
+#include "tst_server.moc"
