@@ -469,6 +469,10 @@ void TfrmMain::sbVisiblePaysClick()
 void TfrmMain::RequeryStudents()
 {
     Dataset* s = mdData->SQLStudents;
+    // A change typed into the data panel is saved before the list is read again; when it
+    // cannot be saved the list stays as it is and the error is shown.
+    if (s->isEditing())
+        s->post();
     s->close();
     s->setParam(QStringLiteral("FACULTY_ID"), edtFilterFaculties->key().toInt());
     s->setParam(QStringLiteral("COUNTRY_ID"), edtFilterCountries->key().toInt());

@@ -2,14 +2,14 @@
 
 #include "data/Statements.h"
 #include "platform/core/Cp1251.h"
-#include "platform/core/DbError.h"
-#include "update/ProgramUpdater.h"
-#include "update/UpdateSettings.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
+#include "platform/core/DbError.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
+#include "update/ProgramUpdater.h"
+#include "update/UpdateSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +36,12 @@ QStringList TmdData::transactionParams()
 {
     return {QStringLiteral("write"), QStringLiteral("isc_tpb_nowait"),
             QStringLiteral("read_committed"), QStringLiteral("rec_version")};
+}
+
+QStringList TmdData::editTransactionParams()
+{
+    return {QStringLiteral("write"), QStringLiteral("isc_tpb_nowait"),
+            QStringLiteral("concurrency")};
 }
 
 QStringList TmdData::connectionParams()
@@ -84,6 +90,7 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
     SQLStudents->setRefreshSql(QString::fromUtf8(Statements::kSQLStudentsRefresh));
     SQLStudents->setGeneratorKey(QStringLiteral("ID"), QStringLiteral("GEN_TBL_STUDENTS_ID"));
     SQLStudents->setAutoCommit(true);
+    SQLStudents->setEditTransactionParams(editTransactionParams());
     SQLStudents->addCondition(QStringLiteral("ByName"),
                               QString::fromUtf8(Statements::kByNameCondition));
     // Students without a year of study, for the empty row of the course filter.
@@ -91,9 +98,9 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
     DataStudents->setDataset(SQLStudents);
     connect(SQLStudents, &Dataset::afterOpen, this, &TmdData::SQLStudentsAfterOpen);
 
-    SQLFilterFaculties = makeList(QStringLiteral("SQLFilterFaculties"),
-                                  Statements::kSQLFilterFaculties,
-                                  QStringLiteral("DataFilterFaculties"), DataFilterFaculties);
+    SQLFilterFaculties =
+        makeList(QStringLiteral("SQLFilterFaculties"), Statements::kSQLFilterFaculties,
+                 QStringLiteral("DataFilterFaculties"), DataFilterFaculties);
 
     SQLPays = named<Dataset>(this, QStringLiteral("SQLPays"));
     SQLPays->setDatabase(DB);
@@ -106,6 +113,7 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
     // The database assigns the key of a new payment; read it back so the row stays editable.
     SQLPays->setReturnedKey(QStringLiteral("ID"));
     SQLPays->setAutoCommit(true);
+    SQLPays->setEditTransactionParams(editTransactionParams());
     SQLPays->setMaster(SQLStudents, 300);
     DataPays = named<DataSource>(this, QStringLiteral("DataPays"));
     DataPays->setDataset(SQLPays);
@@ -129,9 +137,9 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
     SQLGetParams->setTransaction(Tr);
     SQLGetParams->setSql(QString::fromUtf8(Statements::kSQLGetParams));
 
-    SQLFilterCountries = makeList(QStringLiteral("SQLFilterCountries"),
-                                  Statements::kSQLFilterCountries,
-                                  QStringLiteral("DataFilterCountries"), DataFilterCountries);
+    SQLFilterCountries =
+        makeList(QStringLiteral("SQLFilterCountries"), Statements::kSQLFilterCountries,
+                 QStringLiteral("DataFilterCountries"), DataFilterCountries);
 
     SQLSaveGridXML = named<SqlStatement>(this, QStringLiteral("SQLSaveGridXML"));
     SQLSaveGridXML->setDatabase(DB);
@@ -314,9 +322,8 @@ QString TmdData::databasePath() const
     // ("host:/path/Selvora.FDB" or "host/port:/path/Selvora.FDB"); the file is read before
     // the database is connected. Unset, the file next to the program is opened in-process.
     bool found = false;
-    const QString location = m_params.value(QStringLiteral("Database"),
-                                            QStringLiteral("Location"), &found)
-                                 .trimmed();
+    const QString location =
+        m_params.value(QStringLiteral("Database"), QStringLiteral("Location"), &found).trimmed();
     if (found && !location.isEmpty())
         return location;
     return QDir(m_appDir).filePath(QStringLiteral("Selvora.FDB"));

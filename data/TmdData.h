@@ -17,7 +17,7 @@ class SqlStatement;
 class TmdData : public QObject
 {
     Q_OBJECT
-public:
+  public:
     // appDir: the folder of the program, with the database and the parameters file.
     explicit TmdData(const QString& appDir, QObject* parent = nullptr);
     ~TmdData() override;
@@ -83,10 +83,12 @@ public:
     DataSource* DataPaysFrom;
 
     static QStringList transactionParams();
+    // The transaction a change to an existing student or payment is made in.
+    static QStringList editTransactionParams();
     // Connection parameter lines; the credentials come from ISC_USER / ISC_PASSWORD.
     static QStringList connectionParams();
 
-private:
+  private:
     void SQLStudentsAfterOpen();
     Dataset* makeList(const QString& name, const char* sql, const QString& sourceName,
                       DataSource*& source);

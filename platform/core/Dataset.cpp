@@ -34,6 +34,8 @@ Dataset::~Dataset() = default;
 void Dataset::setDatabase(Database* db)
 {
     m_db = db;
+    if (m_editTr)
+        m_editTr->setDatabase(db);
     m_select->setDatabase(db);
 }
 
@@ -241,6 +243,7 @@ void Dataset::close()
 {
     if (!isOpen())
         return;
+    endEditTransaction();
     emit aboutToReset();
     m_select->close();
     m_rows.clear();
@@ -477,11 +480,44 @@ void Dataset::edit()
         append();
         return;
     }
+    if (m_editTr) {
+        // The change is made in a snapshot of the row as it is now: a save by another
+        // connection after this point makes the post fail with the database's conflict.
+        if (!m_editTr->active())
+            m_editTr->start();
+        try {
+            if (refreshRow(m_current, m_editTr))
+                emit rowChanged(m_current);
+        } catch (const DbError&) {
+            m_editTr->rollback();
+            throw;
+        }
+    }
     m_edit = QVector<QVariant>(fieldCount());
     for (int f = 0; f < fieldCount(); ++f)
         m_edit[f] = m_select->decode(m_rows[size_t(m_current)], f);
     m_editRow = m_current;
     setState(State::Edit);
+}
+
+void Dataset::setEditTransactionParams(const QStringList& lines)
+{
+    if (!m_editTr) {
+        m_editTr = new Transaction(this);
+        m_editTr->setDatabase(m_db);
+    }
+    m_editTr->setParams(lines);
+}
+
+void Dataset::endEditTransaction()
+{
+    if (m_editTr && m_editTr->active()) {
+        try {
+            m_editTr->rollback();
+        } catch (const DbError&) {
+            // The connection is gone; so is the transaction.
+        }
+    }
 }
 
 QVariant Dataset::originalValue(int field) const
@@ -503,13 +539,13 @@ QVariant Dataset::modifyParam(const QString& name) const
     return m_params.value(name);
 }
 
-void Dataset::runModify(const QString& text, bool insert)
+void Dataset::runModify(const QString& text, bool insert, Transaction* tr)
 {
     const int keyField = insert && !m_returnedKey.isEmpty() ? fieldIndex(m_returnedKey) : -1;
     const bool wantKey = keyField >= 0 && m_edit.value(keyField).isNull();
     SqlStatement stmt;
     stmt.setDatabase(m_db);
-    stmt.setTransaction(m_tr);
+    stmt.setTransaction(tr);
     stmt.setSql(wantKey ? text + QStringLiteral("\nRETURNING ") + m_returnedKey : text);
     for (const QString& name : stmt.paramNames())
         stmt.setParam(name, modifyParam(name));
@@ -537,7 +573,10 @@ void Dataset::post()
     const QString text = inserting ? m_insertText : m_updateText;
     if (text.isEmpty())
         throw DbError(QStringLiteral("Dataset cannot be modified"));
-    runModify(text, inserting);
+    const bool inSnapshot = !inserting && m_editTr && m_editTr->active();
+    runModify(text, inserting, inSnapshot ? m_editTr : m_tr);
+    if (inSnapshot)
+        m_editTr->commit();
     if (m_autoCommit)
         m_tr->commitRetaining();
     const int row = m_editRow;
@@ -569,6 +608,7 @@ void Dataset::cancel()
         emit stateChanged(m_state);
         emit afterScroll();
     } else if (m_state == State::Edit) {
+        endEditTransaction();
         const int row = m_editRow;
         m_edit.clear();
         m_editRow = -1;
@@ -611,13 +651,13 @@ void Dataset::remove()
         m_master->refreshCurrentRow();
 }
 
-bool Dataset::refreshRow(int row)
+bool Dataset::refreshRow(int row, Transaction* tr)
 {
     if (m_refreshText.isEmpty() || row < 0 || row >= int(m_rows.size()))
         return false;
     SqlStatement stmt;
     stmt.setDatabase(m_db);
-    stmt.setTransaction(m_tr);
+    stmt.setTransaction(tr ? tr : m_tr);
     stmt.setSql(m_refreshText);
     for (const QString& name : stmt.paramNames()) {
         QVariant v;

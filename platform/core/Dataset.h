@@ -48,6 +48,10 @@ class Dataset : public QObject
     void setGeneratorKey(const QString& field, const QString& generator);
     // A new row with an empty key field gets the key the database assigned on insert.
     void setReturnedKey(const QString& field) { m_returnedKey = field.toUpper(); }
+    // Changes to an existing row are made in a transaction of their own with these lines
+    // (a no-wait snapshot): another connection's save of the same row after editing began
+    // makes the post fail with the database's conflict instead of being overwritten.
+    void setEditTransactionParams(const QStringList& lines);
     // Commit retaining after every successful post and delete.
     void setAutoCommit(bool on) { m_autoCommit = on; }
     void setFetchAll(bool on) { m_fetchAllOnOpen = on; }
@@ -139,8 +143,9 @@ class Dataset : public QObject
     QString effectiveSelect() const;
     QVariant modifyParam(const QString& name) const;
     QVariant originalValue(int field) const;
-    void runModify(const QString& text, bool insert);
-    bool refreshRow(int row);
+    void runModify(const QString& text, bool insert, Transaction* tr);
+    bool refreshRow(int row, Transaction* tr = nullptr);
+    void endEditTransaction();
     QByteArray encodeRow(const QVector<QVariant>& values) const;
     void loadDefaults();
     void masterScrolled();
@@ -149,6 +154,7 @@ class Dataset : public QObject
 
     Database* m_db = nullptr;
     Transaction* m_tr = nullptr;
+    Transaction* m_editTr = nullptr;
     SqlStatement* m_select = nullptr;
     QString m_selectText, m_insertText, m_updateText, m_deleteText, m_refreshText;
     QString m_activeSelect;

@@ -296,10 +296,6 @@ class TstServer : public QObject
         });
         const QString name =
             readBack(m_db->path(), "select name_student from tbl_students where id = 1").toString();
-        QEXPECT_FAIL("",
-                     "the second save writes the whole row as it was read before the first save: "
-                     "no conflict is raised and the first save's name is overwritten",
-                     Abort);
         QCOMPARE(name, QStringLiteral("Алла"));
         QVERIFY2(
             MessageBoxes::lastRequest().text.contains("update conflicts with concurrent update"),
@@ -319,26 +315,18 @@ class TstServer : public QObject
 
         QVERIFY(serverControl(QStringLiteral("stop")));
         m_serverStopped = true;
-        // A save meets the stopped server: the card's list and then the save report it, the
-        // typed value stays.
+        // Editing meets the stopped server: the change cannot begin, the error is shown at once
+        // and the saved row is left as it was.
         int before = MessageBoxes::requestCount();
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
-        MessageBoxes::setNextAnswer(QMessageBox::Ok);
-        editSurname(*m_a, QStringLiteral("Несохранённый"));
-        QCOMPARE(MessageBoxes::requestCount(), before + 2);
+        m_a->main->ActEditStudent->trigger();
+        QCOMPARE(MessageBoxes::requestCount(), before + 1);
         MessageBoxRequest shown = MessageBoxes::lastRequest();
         QCOMPARE(shown.icon, QMessageBox::Critical);
         QVERIFY2(shown.text.contains("connection", Qt::CaseInsensitive), qPrintable(shown.text));
         Dataset* s = m_a->md()->SQLStudents;
-        QCOMPARE(s->state(), Dataset::State::Edit);
-        QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Несохранённый"));
-        // Closing asks about it; saving fails again and the window stays open.
-        MessageBoxes::setNextAnswer(QMessageBox::Yes);
-        MessageBoxes::setNextAnswer(QMessageBox::Ok);
-        QVERIFY(!m_a->close());
-        QVERIFY(m_a->main->isVisible());
-        QCOMPARE(s->state(), Dataset::State::Edit);
-        s->cancel();
+        QCOMPARE(s->state(), Dataset::State::Browse);
+        QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Сохранённый"));
         // A command that reads the list reports the same way.
         before = MessageBoxes::requestCount();
         MessageBoxes::setNextAnswer(QMessageBox::Ok);

@@ -360,6 +360,36 @@ class TstDataModule : public QObject
         QCOMPARE(s->state(), Dataset::State::Browse);
     }
 
+    void saveByAnotherConnectionAfterEditingBeganIsNotOverwritten()
+    {
+        openStudents(*m_md);
+        Dataset* s = m_md->SQLStudents;
+        s->setValue("FAMILY_STUDENT", "Второй"); // editing begins here
+        OtherConnection other(m_db->path());
+        other.exec("update tbl_students set name_student='Первая' where id=1");
+        other.tr.commit();
+        try {
+            s->post();
+            QFAIL("the second save overwrote the first");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("update conflicts with concurrent update"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(s->state(), Dataset::State::Edit);
+        QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Второй"));
+        // Starting again from the saved row works and keeps the other save.
+        s->cancel();
+        s->setValue("FAMILY_STUDENT", "Второй");
+        QCOMPARE(s->asString("NAME_STUDENT"), QStringLiteral("Первая"));
+        s->post();
+        OtherConnection check(m_db->path());
+        QCOMPARE(check
+                     .scalar("select name_student || ' ' || family_student from tbl_students "
+                             "where id=1")
+                     .toString(),
+                 QStringLiteral("Первая Второй"));
+    }
+
     void cursorSurvivesCommitRetainingWhileFetching()
     {
         QString script;
