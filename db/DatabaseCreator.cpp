@@ -21,7 +21,8 @@ namespace {
 
 bool isLocalPath(const QString& path)
 {
-    // "host:path" and "host/port:path" name a server; "C:..." style drive letters do not occur here.
+    // "host:path" and "host/port:path" name a server; "C:..." style drive letters do not occur
+    // here.
     static const QRegularExpression remote(QStringLiteral("^[^/\\\\:]{2,}(/[^/\\\\:]+)?:"));
     return !remote.match(path).hasMatch();
 }
@@ -43,7 +44,9 @@ bool serverHasDatabase(const QString& path, QStringList lines)
     return true;
 }
 
-void runScript(Database& db, const QString& script)
+} // namespace
+
+void DatabaseCreator::runScript(Database& db, const QString& script)
 {
     Transaction tr;
     tr.setDatabase(&db);
@@ -61,8 +64,6 @@ void runScript(Database& db, const QString& script)
     }
     tr.commit();
 }
-
-} // namespace
 
 QStringList DatabaseCreator::splitScript(const QString& script)
 {
@@ -90,7 +91,8 @@ void DatabaseCreator::create(const QString& path, bool demo, const QStringList& 
         throw DbError(QStringLiteral("%1 already exists; it is left as it is").arg(path));
     Database::create(path, lines);
     QStringList connectLines = lines;
-    connectLines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("force_write")); });
+    connectLines.removeIf(
+        [](const QString& l) { return l.startsWith(QLatin1String("force_write")); });
     Database db;
     db.setDatabaseName(path);
     db.setParams(connectLines);

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 // Creates the database file of the program from the delivered schema.
 namespace DatabaseCreator {
 
@@ -12,6 +14,9 @@ void create(const QString& path, bool demo, const QStringList& params = {});
 
 // The program's own connection lines; add "force_write=0" for a throwaway file.
 QStringList defaultParams();
+
+// Runs a script on a connected database, each statement committed before the next.
+void runScript(Database& db, const QString& script);
 
 // Statements of a script whose statements are separated by lines holding only "^".
 QStringList splitScript(const QString& script);

@@ -149,8 +149,17 @@ bool SqlStatement::paramsFit()
     return true;
 }
 
-void SqlStatement::buildInput(QByteArray& msg, IMessageMetadata*& meta, MessageCodec& codec)
+SqlStatement::BoundInput::~BoundInput()
 {
+    if (meta)
+        meta->release();
+}
+
+void SqlStatement::buildInput(BoundInput& in)
+{
+    IMessageMetadata*& meta = in.meta;
+    MessageCodec& codec = in.codec;
+    QByteArray& msg = in.msg;
     meta = m_inMeta;
     meta->addRef();
     codec = m_in;
@@ -186,18 +195,11 @@ void SqlStatement::openCursor()
     prepare();
     if (m_autoStart)
         m_tr->startIfNeeded();
-    QByteArray in;
-    IMessageMetadata* inMeta = nullptr;
-    MessageCodec codec;
-    buildInput(in, inMeta, codec);
-    struct Release
-    {
-        IMessageMetadata* m;
-        ~Release() { m->release(); }
-    } rel{inMeta};
+    BoundInput in;
+    buildInput(in);
     ITransaction* tra = m_tr->handle();
     m_cursor = FbClient::call([&](ThrowStatusWrapper* st) {
-        return m_stmt->openCursor(st, tra, inMeta, in.data(), m_outMeta, 0);
+        return m_stmt->openCursor(st, tra, in.meta, in.msg.data(), m_outMeta, 0);
     });
     m_eof = false;
 }
@@ -227,19 +229,12 @@ void SqlStatement::execQuery()
     closeCursor();
     if (m_autoStart)
         m_tr->startIfNeeded();
-    QByteArray in;
-    IMessageMetadata* inMeta = nullptr;
-    MessageCodec codec;
-    buildInput(in, inMeta, codec);
-    struct Release
-    {
-        IMessageMetadata* m;
-        ~Release() { m->release(); }
-    } rel{inMeta};
+    BoundInput in;
+    buildInput(in);
     ITransaction* tra = m_tr->handle();
     m_row = m_out.emptyMessage();
     FbClient::call([&](ThrowStatusWrapper* st) {
-        m_stmt->execute(st, tra, inMeta, in.data(), m_out.count() ? m_outMeta : nullptr,
+        m_stmt->execute(st, tra, in.meta, in.msg.data(), m_out.count() ? m_outMeta : nullptr,
                         m_out.count() ? m_row.data() : nullptr);
     });
     m_hasRow = m_out.count() > 0;

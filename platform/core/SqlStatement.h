@@ -64,7 +64,18 @@ class SqlStatement : public QObject
   private:
     void releaseStatement();
     void closeCursor();
-    void buildInput(QByteArray& msg, Firebird::IMessageMetadata*& meta, MessageCodec& codec);
+    // The parameters as one input message, in the layout they were bound with.
+    struct BoundInput
+    {
+        QByteArray msg;
+        Firebird::IMessageMetadata* meta = nullptr;
+        MessageCodec codec;
+        BoundInput() = default;
+        BoundInput(const BoundInput&) = delete;
+        BoundInput& operator=(const BoundInput&) = delete;
+        ~BoundInput();
+    };
+    void buildInput(BoundInput& in);
 
     Database* m_db = nullptr;
     Transaction* m_tr = nullptr;

@@ -112,18 +112,6 @@ void TestDb::exec(const QString& script) const
     db.setDatabaseName(path());
     db.setParams(DatabaseCreator::defaultParams());
     db.connect();
-    Transaction tr;
-    tr.setDatabase(&db);
-    tr.setParams({QStringLiteral("write"), QStringLiteral("read_committed"),
-                  QStringLiteral("rec_version"), QStringLiteral("nowait")});
-    tr.start();
-    for (const QString& text : DatabaseCreator::splitScript(script)) {
-        SqlStatement stmt;
-        stmt.setDatabase(&db);
-        stmt.setTransaction(&tr);
-        stmt.setSql(text);
-        stmt.execQuery();
-    }
-    tr.commit();
+    DatabaseCreator::runScript(db, script);
     db.disconnect();
 }
