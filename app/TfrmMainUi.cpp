@@ -79,7 +79,7 @@ QVBoxLayout* editorColumn(QWidget* page)
 
 void TfrmMain::createActions()
 {
-    struct Spec
+    struct ActionDef
     {
         QAction** slot;
         const char* name;
@@ -87,7 +87,7 @@ void TfrmMain::createActions()
         QString caption;
         AppIcons::Image image;
     };
-    const Spec specs[] = {
+    const ActionDef actionDefs[] = {
         {&ActAddStudent, "ActAddStudent", "Студенты", QStringLiteral("Добавить студента"),
          AppIcons::Add},
         {&ActEditStudent, "ActEditStudent", "Студенты", QStringLiteral("ActEditStudent"),
@@ -99,7 +99,7 @@ void TfrmMain::createActions()
         {&ActDelPay, "ActDelPay", "Оплаты", QStringLiteral("ActDelPay"), AppIcons::Delete},
         {&ActPrint, "ActPrint", "Студенты", QStringLiteral("Печать списка"), AppIcons::Print},
     };
-    for (const Spec& s : specs) {
+    for (const ActionDef& s : actionDefs) {
         auto* a = new QAction(AppIcons::image(s.image), s.caption, this);
         a->setObjectName(QString::fromLatin1(s.name));
         a->setProperty("category", QString::fromUtf8(s.category));

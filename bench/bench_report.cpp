@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     preview.resize(1000, 800);
     preview.show();
     print.setPreview(&preview);
-    QList<ReportColumnSpec> columns;
+    QList<ReportColumn> columns;
     const int widths[] = {78, 77, 80, 64, 64, 64};
     for (int c = 0; c < 6; ++c)
         columns.append({c, model->headerData(c, Qt::Horizontal).toString(), widths[c]});

@@ -163,7 +163,7 @@ void TfrmEditTableProperties::buildGrid()
     g->setOddRowColor(Qt::white);
     g->setEditingEnabled(true);
     g->beginUpdate();
-    struct Spec
+    struct ColumnDef
     {
         const char* field;
         const char* title;
@@ -172,7 +172,7 @@ void TfrmEditTableProperties::buildGrid()
         bool check;
         bool centred;
     };
-    const Spec specs[] = {
+    const ColumnDef columnDefs[] = {
         {"NUM_COLUMN", "№ п/п", 24, true, false, true},
         {"CAPTION_COLUMN", "Заголовок", 150, false, false, false},
         {"NAME_FIELD", "Поле данных", 120, false, false, false},
@@ -189,7 +189,7 @@ void TfrmEditTableProperties::buildGrid()
         {"SUM_BY_COLUMN", "Сумма по колонке", 24, true, true, false},
         {"COUNT_EDIT_BUTTONS", "Доп. кнопки", 70, false, false, true},
     };
-    for (const Spec& s : specs) {
+    for (const ColumnDef& s : columnDefs) {
         GridColumn* c = g->addColumn(QString::fromUtf8(s.field));
         c->setTitleCaption(QString::fromUtf8(s.title));
         c->setWidth(s.width);

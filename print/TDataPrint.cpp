@@ -77,10 +77,10 @@ void TDataPrint::setPreview(ReportPreview* preview)
 
 bool TDataPrint::prepareList(const QTableView* view)
 {
-    return prepareList(ReportColumnSpec::visibleColumns(view), view ? view->model() : nullptr);
+    return prepareList(ReportColumn::visibleColumns(view), view ? view->model() : nullptr);
 }
 
-bool TDataPrint::prepareList(const QList<ReportColumnSpec>& columns, QAbstractItemModel* model)
+bool TDataPrint::prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model)
 {
     m_lastError.clear();
     m_report->clearPrepared();
@@ -96,7 +96,7 @@ bool TDataPrint::prepareList(const QList<ReportColumnSpec>& columns, QAbstractIt
     return m_lastError.isEmpty();
 }
 
-void TDataPrint::prepare(const QList<ReportColumnSpec>& columns, QAbstractItemModel* model)
+void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model)
 {
     if (!model)
         throw ReportError(QStringLiteral("Нет списка студентов для отчета"));
@@ -109,16 +109,16 @@ void TDataPrint::prepare(const QList<ReportColumnSpec>& columns, QAbstractItemMo
     table.fontFamily = QStringLiteral("Arial");
     table.fontSizePt = 10.0;
     const int columnCount = model->columnCount();
-    for (const ReportColumnSpec& spec : columns) {
-        if (spec.modelColumn < 0 || spec.modelColumn >= columnCount)
-            throw ReportError(
-                QStringLiteral("Столбец %1 отсутствует в списке студентов").arg(spec.modelColumn));
+    for (const ReportColumn& chosen : columns) {
+        if (chosen.modelColumn < 0 || chosen.modelColumn >= columnCount)
+            throw ReportError(QStringLiteral("Столбец %1 отсутствует в списке студентов")
+                                  .arg(chosen.modelColumn));
         ReportTableColumn column;
         // A two-level grid title "Top|Bottom" prints on one line.
-        column.caption = spec.caption.split(QLatin1Char('|')).join(QLatin1Char(' ')).trimmed();
-        column.widthMm = std::max(spec.widthPx, 1) * kMmPerPixel;
+        column.caption = chosen.caption.split(QLatin1Char('|')).join(QLatin1Char(' ')).trimmed();
+        column.widthMm = std::max(chosen.widthPx, 1) * kMmPerPixel;
         if (model->rowCount() > 0) {
-            const QVariant align = model->index(0, spec.modelColumn).data(Qt::TextAlignmentRole);
+            const QVariant align = model->index(0, chosen.modelColumn).data(Qt::TextAlignmentRole);
             if (align.isValid())
                 column.alignment = Qt::Alignment(align.toInt()) & Qt::AlignHorizontal_Mask;
         }
@@ -131,8 +131,8 @@ void TDataPrint::prepare(const QList<ReportColumnSpec>& columns, QAbstractItemMo
     for (int r = 0; r < rowCount; ++r) {
         QStringList row;
         row.reserve(columns.size());
-        for (const ReportColumnSpec& spec : columns)
-            row.append(cellText(model->index(r, spec.modelColumn).data(Qt::DisplayRole)));
+        for (const ReportColumn& chosen : columns)
+            row.append(cellText(model->index(r, chosen.modelColumn).data(Qt::DisplayRole)));
         table.rows.append(row);
     }
     table.footer = QStringLiteral("Всего студентов: %1").arg(rowCount);

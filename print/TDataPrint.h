@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/widgets/ReportPreview.h"
-#include "print/ReportColumnSpec.h"
+#include "print/ReportColumn.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,13 +34,13 @@ class TDataPrint : public QObject
     // Prepares the report afresh from the model's rows (display texts), one table column per
     // column given, and shows it in the preview. On failure the preview is left empty, the
     // result is false and lastError() tells why.
-    bool prepareList(const QList<ReportColumnSpec>& columns, QAbstractItemModel* model);
+    bool prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model);
     // The same with the view's visible columns and its model.
     bool prepareList(const QTableView* view);
     QString lastError() const { return m_lastError; }
 
   private:
-    void prepare(const QList<ReportColumnSpec>& columns, QAbstractItemModel* model);
+    void prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model);
 
     Report* m_report;
     ReportXlsxExport* m_xlsExport;

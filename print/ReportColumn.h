@@ -6,7 +6,7 @@
 class QTableView;
 
 // One column of a grid as the list report prints it.
-struct ReportColumnSpec
+struct ReportColumn
 {
     int modelColumn = 0;
     QString caption;
@@ -14,5 +14,5 @@ struct ReportColumnSpec
 
     // The visible columns of a view, in the order they are shown, with their header captions
     // and current widths.
-    static QList<ReportColumnSpec> visibleColumns(const QTableView* view);
+    static QList<ReportColumn> visibleColumns(const QTableView* view);
 };

@@ -1,11 +1,11 @@
-#include "print/ReportColumnSpec.h"
+#include "print/ReportColumn.h"
 
 #include <QHeaderView>
 #include <QTableView>
 
-QList<ReportColumnSpec> ReportColumnSpec::visibleColumns(const QTableView* view)
+QList<ReportColumn> ReportColumn::visibleColumns(const QTableView* view)
 {
-    QList<ReportColumnSpec> columns;
+    QList<ReportColumn> columns;
     if (!view || !view->model())
         return columns;
     const QHeaderView* header = view->horizontalHeader();
@@ -13,11 +13,11 @@ QList<ReportColumnSpec> ReportColumnSpec::visibleColumns(const QTableView* view)
         const int logical = header->logicalIndex(visual);
         if (logical < 0 || header->isSectionHidden(logical))
             continue;
-        ReportColumnSpec spec;
-        spec.modelColumn = logical;
-        spec.caption = view->model()->headerData(logical, Qt::Horizontal).toString();
-        spec.widthPx = header->sectionSize(logical);
-        columns.append(spec);
+        ReportColumn column;
+        column.modelColumn = logical;
+        column.caption = view->model()->headerData(logical, Qt::Horizontal).toString();
+        column.widthPx = header->sectionSize(logical);
+        columns.append(column);
     }
     return columns;
 }
