@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QSysInfo>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -77,8 +78,9 @@ TfrmMain::TfrmMain(const QString& appDir, const QString& compName, QWidget* pare
     createActions();
     pcMain = new QTabWidget(this);
     pcMain->setObjectName(QStringLiteral("pcMain"));
-    pcMain->setStyleSheet(
-        QStringLiteral("QTabWidget#pcMain > QTabBar::tab { width: 150px; height: 50px; }"));
+    // Only the tab bar is styled: a style sheet on the page control would keep the window's
+    // font from reaching the pages.
+    pcMain->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { width: 150px; height: 50px; }"));
     auto* students = new QWidget;
     students->setObjectName(QStringLiteral("tsStudents"));
     auto* reports = new QWidget;
