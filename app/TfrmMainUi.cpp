@@ -192,6 +192,8 @@ QWidget* TfrmMain::buildDataPanel()
 
     pcStudentData = named<QTabWidget>(sPanel2, "pcStudentData");
     v->addWidget(pcStudentData, 1);
+    // Keeps the toggle button on top while the pages are hidden.
+    v->addStretch(0);
 
     // Page "Основное".
     auto* main = named<QWidget>(nullptr, "tsStudentData");

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFont>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -94,6 +95,12 @@ TfrmEditTableProperties::TfrmEditTableProperties(QWidget* parent)
     QStringList families = QFontDatabase::families();
     if (!families.contains(DefaultFontName))
         families.append(DefaultFontName);
+    // Names the program maps to an installed font (the windows' Tahoma) are offered too, so a
+    // layout keeps its font on a computer that lacks the original.
+    for (const QString& name : QFont::substitutions()) {
+        if (!families.contains(name))
+            families.append(name);
+    }
     std::sort(families.begin(), families.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
@@ -354,7 +361,8 @@ void TfrmEditTableProperties::SetupGrid(QMenu* menu, const QStringList* lines, D
             item->setCheckable(true);
             connect(item, &QAction::triggered, this, [this, item] { ColumnItemClick(item); });
         }
-        makeItem(menu, QStringLiteral("-"))->setSeparator(true);
+        // "-" is the separator's caption; drawn, a separator shows only its line.
+        menu->addSeparator();
         QAction* setup = makeItem(menu, kSetupItem);
         connect(setup, &QAction::triggered, this, [this, setup] { TableSetupClick(setup); });
         QAction* fit = makeItem(menu, kAutoFitItem);

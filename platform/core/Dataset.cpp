@@ -455,8 +455,10 @@ void Dataset::append()
             m_edit[f] = gen.value(0).toInt();
         gen.close();
     }
+    // A new row goes to the end of the whole set.
+    fetchAll();
     m_rowBeforeInsert = m_current;
-    const int row = m_rows.empty() ? 0 : m_current + 1;
+    const int row = int(m_rows.size());
     {
         RowChangeGuard guard(m_changingRows);
         emit rowsAboutToBeInserted(row, row);

@@ -217,6 +217,7 @@ class TstDataModule : public QObject
         openStudents(*m_md);
         m_md->SQLStudents->append();
         QCOMPARE(m_md->SQLStudents->state(), Dataset::State::Insert);
+        QCOMPARE(m_md->SQLStudents->currentRow(), 3); // after the last student
         QCOMPARE(m_md->SQLStudents->asInteger("ID"), 4);
         QCOMPARE(m_md->SQLStudents->asInteger("FACULTY_ID"), -1); // the column's declared default
         m_md->SQLStudents->cancel();
