@@ -9,9 +9,11 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
 #include <QThread>
+#include <QTranslator>
 
 int main(int argc, char** argv)
 {
@@ -19,6 +21,11 @@ int main(int argc, char** argv)
     QThread::msleep(1000);
     SelvoraApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    // Qt's own buttons and dialogs (Да/Нет, the print dialog) speak Russian too.
+    auto* qtTranslation = new QTranslator(&app);
+    if (qtTranslation->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslation);
     // The windows are laid out for Tahoma; its nearest metric match here is Arial's clone.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});

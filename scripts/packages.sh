@@ -5,7 +5,7 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y \
     build-essential cmake ninja-build pkg-config git \
-    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 \
+    qt6-base-dev qt6-base-dev-tools libqt6printsupport6 qt6-translations-l10n \
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils \
     libzip-dev libcurl4-openssl-dev libsodium-dev libxlsxwriter-dev \
     xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2 \
