@@ -7,13 +7,12 @@
 
 #include "app/TfrmMain.h"
 #include "data/Statements.h"
+#include "data/TmdData.h"
+#include "db/DatabaseCreator.h"
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmStudentData.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "grid/TfrmListActions.h"
-#include "print/TDataPrint.h"
-#include "data/TmdData.h"
-#include "db/DatabaseCreator.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
@@ -23,6 +22,7 @@
 #include "platform/core/SqlParams.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
+#include "print/TDataPrint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -788,8 +788,8 @@ int run(const Options& o)
             std::fprintf(stderr, "start-up: the list came up empty\n");
         delete frmMain;
     }
-    add(QStringLiteral("Start-up until the main window shows its list"), median(startUps), NAN,
-        NAN, 300,
+    add(QStringLiteral("Start-up until the main window shows its list"), median(startUps), NAN, NAN,
+        300,
         QStringLiteral("beyond the fixed 1000 ms wait; main window, dialogs and report module "
                        "made, shown, list and first payments read"));
     // --------------------------------------------------------------------------------------

@@ -138,8 +138,7 @@ class TstStores : public QObject
         QVERIFY(prmFile.open(QIODevice::WriteOnly));
         prmFile.write("<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\r\n<Selvora>\r\n"
                       "  <Database>\r\n    <Location>" +
-                      m_db->path().toUtf8() +
-                      "</Location>\r\n  </Database>\r\n</Selvora>\r\n");
+                      m_db->path().toUtf8() + "</Location>\r\n  </Database>\r\n</Selvora>\r\n");
         prmFile.close();
         m_md.reset();
         TmdData md(other.path());

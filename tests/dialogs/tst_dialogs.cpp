@@ -554,8 +554,7 @@ void TstDialogs::paymentSumsKeepStoredValuesWhileTyping()
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(seen.texts.value(QStringLiteral("amount")), QStringLiteral("100"));
     QCOMPARE(seen.texts.value(QStringLiteral("source")), QStringLiteral("Наличные"));
-    QCOMPARE(seen.texts.value(QStringLiteral("before")),
-             QStringLiteral("120.00|9050.00|1810.00"));
+    QCOMPARE(seen.texts.value(QStringLiteral("before")), QStringLiteral("120.00|9050.00|1810.00"));
     QCOMPARE(seen.texts.value(QStringLiteral("after")), seen.texts.value(QStringLiteral("before")));
     // Once the caller posts, the row is read again and the sums follow.
     p->post();
