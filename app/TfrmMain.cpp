@@ -43,6 +43,23 @@ const QString kConfirm = QStringLiteral("Подтверждение");
 // The course filter's empty row: students without a year of study.
 const QString kNoCourse = QStringLiteral("NULL");
 
+struct DesignColumn
+{
+    const char* field;
+    const char* title;
+    int width; // -1: the grid's default
+};
+
+void addDesignColumns(DataGrid* grid, std::initializer_list<DesignColumn> columns)
+{
+    for (const DesignColumn& c : columns) {
+        GridColumn* col = grid->addColumn(QString::fromLatin1(c.field));
+        col->setTitleCaption(QString::fromUtf8(c.title));
+        if (c.width > 0)
+            col->setWidth(c.width);
+    }
+}
+
 int toInt(const QString& text, int fallback)
 {
     bool ok = false;
@@ -171,40 +188,18 @@ void TfrmMain::bindEditors()
 
     DBGridStudents->setDataSource(mdData->DataStudents);
     DBGridStudents->setKeepSelectionVisible(true);
-    const struct
-    {
-        const char* field;
-        const char* title;
-        int width;
-    } studentColumns[] = {{"FAMILY_STUDENT", "Фамилия", 78},
-                          {"NAME_STUDENT", "Имя", 77},
-                          {"SEC_NAME_STUDENT", "Отчество", 80},
-                          {"NAME_FACULTY", "Факультет", -1},
-                          {"NUM_KURS", "Курс", -1},
-                          {"NAME_COUNTRY", "Страна", -1}};
-    for (const auto& c : studentColumns) {
-        GridColumn* col = DBGridStudents->addColumn(QString::fromLatin1(c.field));
-        col->setTitleCaption(QString::fromUtf8(c.title));
-        if (c.width > 0)
-            col->setWidth(c.width);
-    }
+    addDesignColumns(DBGridStudents, {{"FAMILY_STUDENT", "Фамилия", 78},
+                                      {"NAME_STUDENT", "Имя", 77},
+                                      {"SEC_NAME_STUDENT", "Отчество", 80},
+                                      {"NAME_FACULTY", "Факультет", -1},
+                                      {"NUM_KURS", "Курс", -1},
+                                      {"NAME_COUNTRY", "Страна", -1}});
     DBGridEh1->setDataSource(mdData->DataPays);
-    const struct
-    {
-        const char* field;
-        const char* title;
-        int width;
-    } payColumns[] = {{"DATA_PAY", "Дата", 72},
-                      {"STUDY_PAY", "Оплата|обучения", 67},
-                      {"LIVE_PAY", "Оплата|проживания", 70},
-                      {"SUM_PAY", "Оплата|общая", 68},
-                      {"NAME_PAY_FROM", "Источник", -1}};
-    for (const auto& c : payColumns) {
-        GridColumn* col = DBGridEh1->addColumn(QString::fromLatin1(c.field));
-        col->setTitleCaption(QString::fromUtf8(c.title));
-        if (c.width > 0)
-            col->setWidth(c.width);
-    }
+    addDesignColumns(DBGridEh1, {{"DATA_PAY", "Дата", 72},
+                                 {"STUDY_PAY", "Оплата|обучения", 67},
+                                 {"LIVE_PAY", "Оплата|проживания", 70},
+                                 {"SUM_PAY", "Оплата|общая", 68},
+                                 {"NAME_PAY_FROM", "Источник", -1}});
     connect(DBGridStudents, &DataGrid::dblClick, this, &TfrmMain::DBGridStudentsDblClick);
     connect(DBGridEh1, &DataGrid::dblClick, this, &TfrmMain::DBGridEh1DblClick);
     for (DataGrid* g : {DBGridStudents, DBGridEh1})
@@ -581,14 +576,7 @@ void TfrmMain::ActEditStudentExecute()
 void TfrmMain::ActDelStudentExecute()
 {
     Dataset* s = mdData->SQLStudents;
-    if (!postPending(s))
-        return;
-    const QString surname = s->isOpen() ? s->asString(QStringLiteral("FAMILY_STUDENT")) : QString();
-    const auto answer = MessageBoxes::question(
-        this, kConfirm, QStringLiteral("Удалить студента ") + surname + QStringLiteral("?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        guarded([&] { s->remove(); });
+    confirmDelete(s, QStringLiteral("Удалить студента "), QStringLiteral("FAMILY_STUDENT"));
 }
 
 void TfrmMain::ActAddPayExecute()
@@ -625,14 +613,18 @@ void TfrmMain::ActDelPayExecute()
 {
     Dataset* p = mdData->SQLPays;
     p->syncWithMaster();
-    if (!postPending(p))
-        return;
-    const QString date = p->isOpen() ? p->asString(QStringLiteral("DATA_PAY")) : QString();
-    const auto answer = MessageBoxes::question(
-        this, kConfirm, QStringLiteral("Удалить оплату от ") + date + QStringLiteral("?"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        guarded([&] { p->remove(); });
+    confirmDelete(p, QStringLiteral("Удалить оплату от "), QStringLiteral("DATA_PAY"));
+}
+
+bool TfrmMain::confirmDelete(Dataset* ds, const QString& question, const QString& field)
+{
+    if (!postPending(ds))
+        return false;
+    const QString value = ds->isOpen() ? ds->asString(field) : QString();
+    const auto answer =
+        MessageBoxes::question(this, kConfirm, question + value + QStringLiteral("?"),
+                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes && guarded([&] { ds->remove(); });
 }
 
 void TfrmMain::DBGridStudentsDblClick()

@@ -147,6 +147,8 @@ class TfrmMain : public QMainWindow
     // cancels otherwise; true when the change was saved.
     bool editInDialog(class Dataset* ds, class QDialog* dialog, const std::function<void()>& start);
     bool hasCurrentStudent() const;
+    // Asks question + the current row's field + "?" and deletes the row on Yes.
+    bool confirmDelete(class Dataset* ds, const QString& question, const QString& field);
     void showPostError(const QString& message);
 
     QString CompName;

@@ -293,18 +293,20 @@ QString TmdData::updatePublicKey()
         .trimmed();
 }
 
+ProgramUpdater TmdData::updater()
+{
+    return ProgramUpdater(updateServerUrl(), updatePublicKey(), executablePath(),
+                          QString::fromLatin1(UpdateSettings::RunningVersion));
+}
+
 bool TmdData::UpdateProgram()
 {
-    const ProgramUpdater updater(updateServerUrl(), updatePublicKey(), executablePath(),
-                                 QString::fromLatin1(UpdateSettings::RunningVersion));
-    return updater.UpdateProgram();
+    return updater().UpdateProgram();
 }
 
 bool TmdData::startUpdatedProgram()
 {
-    const ProgramUpdater updater(updateServerUrl(), updatePublicKey(), executablePath(),
-                                 QString::fromLatin1(UpdateSettings::RunningVersion));
-    return updater.startNewInstance();
+    return updater().startNewInstance();
 }
 
 TmdData::~TmdData()

@@ -11,6 +11,7 @@ class Transaction;
 class Dataset;
 class DataSource;
 class SqlStatement;
+class ProgramUpdater;
 
 // The data module: the one connection, its two transactions, every dataset and statement,
 // and the data sources the windows bind to. Its components are children named as below.
@@ -93,6 +94,7 @@ class TmdData : public QObject
     Dataset* makeList(const QString& name, const char* sql, const QString& sourceName,
                       DataSource*& source);
 
+    ProgramUpdater updater();
     QString updateServerUrl();
     QString updatePublicKey();
 

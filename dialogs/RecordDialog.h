@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class DataSource;
 class QPushButton;
 
 // What the two record dialogs share: a fixed-size window in the program's dialog font,
@@ -17,6 +18,20 @@ class RecordDialog : public QDialog
   protected:
     RecordDialog(const QString& name, const QString& caption, const QSize& clientSize,
                  QWidget* parent);
+
+    // A data-aware editor bound to field of source, with its caption on its left.
+    template <typename T>
+    T* editor(const QString& name, DataSource* source, const QString& field, const QString& caption,
+              const QRect& geometry)
+    {
+        T* e = new T(this);
+        e->setObjectName(name);
+        e->setGeometry(geometry);
+        e->setDataSource(source);
+        e->setDataField(field);
+        e->setLabelText(caption);
+        return e;
+    }
 
     QPushButton* makeOkButton(const QString& name, const QRect& geometry);
     QPushButton* makeCancelButton(const QString& name, const QRect& geometry);

@@ -17,19 +17,6 @@
 
 namespace {
 
-template <typename T>
-T* editor(QWidget* parent, const QString& name, DataSource* source, const QString& field,
-          const QString& caption, const QRect& geometry)
-{
-    T* e = new T(parent);
-    e->setObjectName(name);
-    e->setGeometry(geometry);
-    e->setDataSource(source);
-    e->setDataField(field);
-    e->setLabelText(caption);
-    return e;
-}
-
 DbText* dataText(QWidget* parent, const QString& name, DataSource* source, const QString& field,
                  const QPoint& pos)
 {
@@ -68,16 +55,15 @@ TfrmEditPay::TfrmEditPay(TmdData* md, QWidget* parent)
 {
     DataSource* pays = md->DataPays;
     sDBDateEdit1 =
-        editor<DbDateEdit>(this, QStringLiteral("sDBDateEdit1"), pays, QStringLiteral("DATA_PAY"),
+        editor<DbDateEdit>(QStringLiteral("sDBDateEdit1"), pays, QStringLiteral("DATA_PAY"),
                            QStringLiteral("Дата"), QRect(96, 8, 121, 21));
     sLabel2 = label(this, QStringLiteral("sLabel2"), headingText(), QPoint(26, 32), 291);
-    edtSumma =
-        editor<DbCalcEdit>(this, QStringLiteral("edtSumma"), pays, QStringLiteral("STUDY_PAY"),
-                           QStringLiteral("обучение ($)"), QRect(96, 53, 121, 21));
+    edtSumma = editor<DbCalcEdit>(QStringLiteral("edtSumma"), pays, QStringLiteral("STUDY_PAY"),
+                                  QStringLiteral("обучение ($)"), QRect(96, 53, 121, 21));
     sDBText2 = dataText(this, QStringLiteral("sDBText2"), pays, QStringLiteral("STUDY_PAY_RUB"),
                         QPoint(223, 56));
     sDBCalcEdit1 =
-        editor<DbCalcEdit>(this, QStringLiteral("sDBCalcEdit1"), pays, QStringLiteral("LIVE_PAY"),
+        editor<DbCalcEdit>(QStringLiteral("sDBCalcEdit1"), pays, QStringLiteral("LIVE_PAY"),
                            QStringLiteral("проживание ($)"), QRect(96, 80, 121, 21));
     sDBText3 = dataText(this, QStringLiteral("sDBText3"), pays, QStringLiteral("LIVE_PAY_RUB"),
                         QPoint(223, 83));
@@ -97,9 +83,9 @@ TfrmEditPay::TfrmEditPay(TmdData* md, QWidget* parent)
     sDBText1 = dataText(this, QStringLiteral("sDBText1"), pays, QStringLiteral("SUM_PAY"),
                         QPoint(97, 151));
 
-    sDBCalcEdit2 = editor<DbCalcEdit>(this, QStringLiteral("sDBCalcEdit2"), pays,
-                                      QStringLiteral("KURS_BY_DAY"), QStringLiteral("Курс"),
-                                      QRect(97, 173, 121, 21));
+    sDBCalcEdit2 =
+        editor<DbCalcEdit>(QStringLiteral("sDBCalcEdit2"), pays, QStringLiteral("KURS_BY_DAY"),
+                           QStringLiteral("Курс"), QRect(97, 173, 121, 21));
 
     // No action is attached to it; shown disabled so that it promises nothing.
     sSpeedButton1 = new QToolButton(this);

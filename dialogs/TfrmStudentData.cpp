@@ -22,19 +22,6 @@ const char* kFacultiesList = "select\n"
                              "\n"
                              "order by 1,2";
 
-template <typename T>
-T* editor(QWidget* parent, const QString& name, DataSource* source, const QString& field,
-          const QString& caption, const QRect& geometry)
-{
-    T* e = new T(parent);
-    e->setObjectName(name);
-    e->setGeometry(geometry);
-    e->setDataSource(source);
-    e->setDataField(field);
-    e->setLabelText(caption);
-    return e;
-}
-
 } // namespace
 
 TfrmStudentData::TfrmStudentData(TmdData* md, QWidget* parent)
@@ -54,23 +41,21 @@ TfrmStudentData::TfrmStudentData(TmdData* md, QWidget* parent)
 
     DataSource* students = md->DataStudents;
     sDBEdit1 =
-        editor<DbEdit>(this, QStringLiteral("sDBEdit1"), students, QStringLiteral("FAMILY_STUDENT"),
+        editor<DbEdit>(QStringLiteral("sDBEdit1"), students, QStringLiteral("FAMILY_STUDENT"),
                        QStringLiteral("Фамилия"), QRect(96, 16, 297, 21));
-    sDBEdit2 =
-        editor<DbEdit>(this, QStringLiteral("sDBEdit2"), students, QStringLiteral("NAME_STUDENT"),
-                       QStringLiteral("Имя"), QRect(96, 43, 297, 21));
-    sDBEdit3 = editor<DbEdit>(this, QStringLiteral("sDBEdit3"), students,
-                              QStringLiteral("SEC_NAME_STUDENT"), QStringLiteral("Отчество"),
-                              QRect(96, 70, 297, 21));
-    sDBDateEdit1 = editor<DbDateEdit>(this, QStringLiteral("sDBDateEdit1"), students,
-                                      QStringLiteral("BIRTH_DATE"), QStringLiteral("Дата рождения"),
-                                      QRect(96, 97, 86, 21));
-    sDBEdit4 =
-        editor<DbEdit>(this, QStringLiteral("sDBEdit4"), students, QStringLiteral("NUM_DOGOVOR"),
-                       QStringLiteral("Договор"), QRect(96, 124, 185, 21));
-    sDBDateEdit2 = editor<DbDateEdit>(this, QStringLiteral("sDBDateEdit2"), students,
-                                      QStringLiteral("DATA_DOGOVOR"), QStringLiteral("от"),
-                                      QRect(307, 124, 86, 21));
+    sDBEdit2 = editor<DbEdit>(QStringLiteral("sDBEdit2"), students, QStringLiteral("NAME_STUDENT"),
+                              QStringLiteral("Имя"), QRect(96, 43, 297, 21));
+    sDBEdit3 =
+        editor<DbEdit>(QStringLiteral("sDBEdit3"), students, QStringLiteral("SEC_NAME_STUDENT"),
+                       QStringLiteral("Отчество"), QRect(96, 70, 297, 21));
+    sDBDateEdit1 =
+        editor<DbDateEdit>(QStringLiteral("sDBDateEdit1"), students, QStringLiteral("BIRTH_DATE"),
+                           QStringLiteral("Дата рождения"), QRect(96, 97, 86, 21));
+    sDBEdit4 = editor<DbEdit>(QStringLiteral("sDBEdit4"), students, QStringLiteral("NUM_DOGOVOR"),
+                              QStringLiteral("Договор"), QRect(96, 124, 185, 21));
+    sDBDateEdit2 =
+        editor<DbDateEdit>(QStringLiteral("sDBDateEdit2"), students, QStringLiteral("DATA_DOGOVOR"),
+                           QStringLiteral("от"), QRect(307, 124, 86, 21));
 
     sDBLookupComboBox1 = new DbLookupCombo(this);
     sDBLookupComboBox1->setObjectName(QStringLiteral("sDBLookupComboBox1"));
