@@ -97,6 +97,7 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
     SQLStudents->addCondition(QStringLiteral("NoCourse"), QStringLiteral("TS.NUM_KURS is null"));
     DataStudents->setDataset(SQLStudents);
     connect(SQLStudents, &Dataset::afterOpen, this, &TmdData::SQLStudentsAfterOpen);
+    connect(SQLStudents, &Dataset::afterPost, this, &TmdData::SQLStudentsAfterPost);
 
     SQLFilterFaculties =
         makeList(QStringLiteral("SQLFilterFaculties"), Statements::kSQLFilterFaculties,
@@ -214,6 +215,23 @@ void TmdData::SaveParam(const QString& Section, const QString& Name, const QStri
     m_params.save();
 }
 
+QString TmdData::setting(const Setting& s)
+{
+    return GetParam(s.section, s.name, s.defaultValue, s.source == SettingSource::FileOnly);
+}
+
+int TmdData::intSetting(const Setting& s)
+{
+    bool ok = false;
+    const int value = setting(s).trimmed().toInt(&ok);
+    return ok ? value : s.defaultValue.toInt();
+}
+
+void TmdData::saveSetting(const Setting& s, const QString& value)
+{
+    SaveParam(s.section, s.name, value);
+}
+
 QString TmdData::gridKey(const QObject* Form, const QObject* Grid)
 {
     return QString::fromLatin1(Form->metaObject()->className()) + QLatin1Char('_') +
@@ -271,26 +289,17 @@ QString TmdData::executablePath() const
     return m_exePath.isEmpty() ? QCoreApplication::applicationFilePath() : m_exePath;
 }
 
-// The update settings are read from the local parameters file only: a shared database must not
-// be able to point this computer at another server or key.
 QString TmdData::updateServerUrl()
 {
-    const QString host = GetParam(QStringLiteral("Update"), QStringLiteral("Host"),
-                                  QString::fromLatin1(UpdateSettings::DefaultHost), true);
-    bool ok = false;
-    int port = GetParam(QStringLiteral("Update"), QStringLiteral("Port"),
-                        QString::number(UpdateSettings::DefaultPort), true)
-                   .toInt(&ok);
-    if (!ok || port <= 0 || port > 65535)
+    int port = intSetting(Settings::UpdatePort);
+    if (port <= 0 || port > 65535)
         port = UpdateSettings::DefaultPort;
-    return UpdateSettings::serverUrl(host.trimmed(), port);
+    return UpdateSettings::serverUrl(setting(Settings::UpdateHost).trimmed(), port);
 }
 
 QString TmdData::updatePublicKey()
 {
-    return GetParam(QStringLiteral("Update"), QStringLiteral("PublicKey"),
-                    QString::fromLatin1(UpdateSettings::DefaultPublicKey), true)
-        .trimmed();
+    return setting(Settings::UpdatePublicKey).trimmed();
 }
 
 ProgramUpdater TmdData::updater()
@@ -323,10 +332,9 @@ QString TmdData::databasePath() const
     // An office that shares one database names its server in the parameters file
     // ("host:/path/Selvora.FDB" or "host/port:/path/Selvora.FDB"); the file is read before
     // the database is connected. Unset, the file next to the program is opened in-process.
-    bool found = false;
-    const QString location =
-        m_params.value(QStringLiteral("Database"), QStringLiteral("Location"), &found).trimmed();
-    if (found && !location.isEmpty())
+    const Setting& where = Settings::DatabaseLocation;
+    const QString location = m_params.value(where.section, where.name).trimmed();
+    if (!location.isEmpty())
         return location;
     return QDir(m_appDir).filePath(QStringLiteral("Selvora.FDB"));
 }
@@ -342,6 +350,44 @@ void TmdData::openFilterLists()
     SQLFilterFaculties->open();
     SQLFilterCourses->open();
     SQLFilterCountries->open();
+}
+
+void TmdData::openStudents(const StudentFilter& filter)
+{
+    Dataset* s = SQLStudents;
+    if (s->isEditing())
+        s->post();
+    s->close();
+    s->setParam(QStringLiteral("FACULTY_ID"), filter.faculty);
+    s->setParam(QStringLiteral("COUNTRY_ID"), filter.country);
+    s->setParam(QStringLiteral("ID_COURSE"), filter.course.value_or(StudentFilter::AllCourses));
+    s->setConditionEnabled(QStringLiteral("NoCourse"), !filter.course.has_value());
+    s->setConditionEnabled(QStringLiteral("ByName"), !filter.name.isEmpty());
+    s->applyConditions();
+    if (!filter.name.isEmpty())
+        s->setParam(QStringLiteral("FIND_NAME"), filter.name);
+    s->open();
+}
+
+void TmdData::SQLStudentsAfterPost()
+{
+    // A saved student that the list's own refresh does not find keeps the names of its keys.
+    Dataset* s = SQLStudents;
+    if (s->lastRefreshFound())
+        return;
+    auto nameOf = [](Dataset* list, const QVariant& key, const char* field) {
+        if (key.isNull())
+            return QVariant();
+        const int id = list->fieldIndex("ID");
+        for (int r = 0; r < list->recordCount(); ++r) {
+            if (list->value(r, id) == key)
+                return list->value(r, list->fieldIndex(field));
+        }
+        return QVariant();
+    };
+    const int row = s->currentRow();
+    s->setRowValue(row, "NAME_FACULTY", nameOf(SQLFaculty, s->value("FACULTY_ID"), "NAME_FACULTY"));
+    s->setRowValue(row, "NAME_COUNTRY", nameOf(SQLCountry, s->value("COUNTRY_ID"), "NAME_COUNTRY"));
 }
 
 void TmdData::SQLStudentsAfterOpen()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/ParamsFile.h"
+#include "data/Settings.h"
+#include "data/StudentFilter.h"
 
 #include <QObject>
 #include <QString>
@@ -34,6 +36,11 @@ class TmdData : public QObject
                      bool IgnoreDB = false);
     // Writes the database (when connected; errors ignored) and the parameters file.
     void SaveParam(const QString& Section, const QString& Name, const QString& Value);
+    // A setting read as its source allows; its default when nothing is stored.
+    QString setting(const Setting& s);
+    // The same as a whole number; the default when the stored text is not one.
+    int intSetting(const Setting& s);
+    void saveSetting(const Setting& s, const QString& value);
     // Faults met while reading the parameters file at start-up.
     QStringList paramsProblems() const { return m_params.problems(); }
     const ParamsFile& paramsFile() const { return m_params; }
@@ -56,6 +63,9 @@ class TmdData : public QObject
     // Connects DB (the name is set right before) and starts Tr.
     void connectAndStart();
     void openFilterLists();
+    // Reads the student list again for filter. A change pending in the list is saved first;
+    // when it cannot be saved the list stays as it is and the error reaches the caller.
+    void openStudents(const StudentFilter& filter);
 
     Database* DB;
     Transaction* Tr;
@@ -91,6 +101,7 @@ class TmdData : public QObject
 
   private:
     void SQLStudentsAfterOpen();
+    void SQLStudentsAfterPost();
     Dataset* makeList(const QString& name, const char* sql, const QString& sourceName,
                       DataSource*& source);
 

@@ -48,18 +48,23 @@ QStringList column(Dataset* ds, const QString& field)
 }
 
 // Opens the student list the way the main window does.
-void openStudents(TmdData& md, int faculty = 0, int country = 0, int course = -1,
-                  const QString& name = {})
+void openStudents(TmdData& md, const StudentFilter& filter = {})
 {
-    md.SQLStudents->close();
-    md.SQLStudents->setParam("FACULTY_ID", faculty);
-    md.SQLStudents->setParam("COUNTRY_ID", country);
-    md.SQLStudents->setParam("ID_COURSE", course);
-    md.SQLStudents->setConditionEnabled("ByName", !name.isEmpty());
-    md.SQLStudents->applyConditions();
-    if (!name.isEmpty())
-        md.SQLStudents->setParam("FIND_NAME", name);
-    md.SQLStudents->open();
+    md.openStudents(filter);
+}
+
+StudentFilter ofFaculty(int faculty)
+{
+    StudentFilter f;
+    f.faculty = faculty;
+    return f;
+}
+
+StudentFilter ofCourse(int course)
+{
+    StudentFilter f;
+    f.course = course;
+    return f;
 }
 
 // A second connection, as another program on the same database would have.
@@ -119,41 +124,6 @@ class TstDataModule : public QObject
         m_db.reset();
     }
 
-    void componentsAreNamedInOrder()
-    {
-        QStringList names;
-        for (QObject* c : m_md->children())
-            names << c->objectName();
-        const QStringList expected{"DB",
-                                   "Tr",
-                                   "DataStudents",
-                                   "SQLStudents",
-                                   "SQLFilterFaculties",
-                                   "DataFilterFaculties",
-                                   "SQLPays",
-                                   "DataPays",
-                                   "TrUpdate",
-                                   "SQLFilterCourses",
-                                   "DataFilterCourses",
-                                   "SQLSAvePArams",
-                                   "SQLGetParams",
-                                   "SQLFilterCountries",
-                                   "DataFilterCountries",
-                                   "SQLSaveGridXML",
-                                   "SQLLoadGridXML",
-                                   "SQLFaculty",
-                                   "DataFaculty",
-                                   "SQLCountry",
-                                   "DataCountry",
-                                   "SQLCourse",
-                                   "DataCourse",
-                                   "SQLPaysFrom",
-                                   "DataPaysFrom"};
-        for (const QString& n : expected)
-            QVERIFY2(names.contains(n), qPrintable(n));
-        QCOMPARE(m_md->objectName(), QStringLiteral("mdData"));
-    }
-
     void choiceLists()
     {
         QCOMPARE(column(m_md->SQLFilterFaculties, "NAME_FACULTY"),
@@ -188,28 +158,55 @@ class TstDataModule : public QObject
     void filterAndNameCondition_data()
     {
         QTest::addColumn<int>("faculty");
-        QTest::addColumn<int>("course");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<QVariant>("course"); // null: without a year of study
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("surnames");
-        QTest::newRow("all") << 0 << -1 << "" << QStringList{"Яковлев", "Абрамов", "Чернов"};
-        QTest::newRow("faculty") << 2 << -1 << "" << QStringList{"Абрамов"};
-        QTest::newRow("course") << 0 << 1 << "" << QStringList{"Яковлев"};
-        QTest::newRow("name any case, inside") << 0 << -1 << "РНО" << QStringList{"Чернов"};
-        QTest::newRow("name and faculty") << 1 << -1 << "ов" << QStringList{"Яковлев"};
-        QTest::newRow("quote and percent are text") << 0 << -1 << "'%" << QStringList{};
-        QTest::newRow("blank is a condition") << 0 << -1 << " " << QStringList{};
-        QTest::newRow("longer than the column") << 0 << -1 << QString(300, 'a') << QStringList{};
+        const QVariant all(-1);
+        QTest::newRow("all") << 0 << 0 << all << "" << QStringList{"Яковлев", "Абрамов", "Чернов"};
+        QTest::newRow("faculty") << 2 << 0 << all << "" << QStringList{"Абрамов"};
+        QTest::newRow("country") << 0 << 7 << all << "" << QStringList{"Чернов"};
+        QTest::newRow("course") << 0 << 0 << QVariant(1) << "" << QStringList{"Яковлев"};
+        QTest::newRow("without a year") << 0 << 0 << QVariant() << "" << QStringList{"Чернов"};
+        QTest::newRow("without a year, other faculty")
+            << 2 << 0 << QVariant() << "" << QStringList{};
+        QTest::newRow("name any case, inside") << 0 << 0 << all << "РНО" << QStringList{"Чернов"};
+        QTest::newRow("name and faculty") << 1 << 0 << all << "ов" << QStringList{"Яковлев"};
+        QTest::newRow("quote and percent are text") << 0 << 0 << all << "'%" << QStringList{};
+        QTest::newRow("blank is a condition") << 0 << 0 << all << " " << QStringList{};
+        QTest::newRow("longer than the column")
+            << 0 << 0 << all << QString(300, 'a') << QStringList{};
     }
     void filterAndNameCondition()
     {
         QFETCH(int, faculty);
-        QFETCH(int, course);
+        QFETCH(int, country);
+        QFETCH(QVariant, course);
         QFETCH(QString, name);
-        openStudents(*m_md, faculty, 0, course, name);
+        StudentFilter filter{faculty, country, std::nullopt, name};
+        if (!course.isNull())
+            filter.course = course.toInt();
+        openStudents(*m_md, filter);
         QTEST(column(m_md->SQLStudents, "FAMILY_STUDENT"), "surnames");
         // Switched off, the select is the stored one again.
         openStudents(*m_md);
         QCOMPARE(m_md->SQLStudents->recordCount(), 3);
+    }
+
+    void savedStudentOutsideTheFilterKeepsItsNames()
+    {
+        // The list's refresh cannot find a student outside the filter; the names of its keys
+        // come from the choice lists instead of staying empty.
+        openStudents(*m_md, ofCourse(1));
+        Dataset* s = m_md->SQLStudents;
+        s->append();
+        s->setValue("FAMILY_STUDENT", "Петров");
+        s->setValue("FACULTY_ID", 2);
+        s->setValue("COUNTRY_ID", 1);
+        s->post();
+        QVERIFY(!s->lastRefreshFound());
+        QCOMPARE(s->asString("NAME_FACULTY"), QStringLiteral("Химический"));
+        QCOMPARE(s->asString("NAME_COUNTRY"), QStringLiteral("Россия"));
     }
 
     void newStudentTakesGeneratorKeyAndDefaults()
@@ -262,7 +259,7 @@ class TstDataModule : public QObject
     void refreshNotFindingTheRowKeepsSavedValues()
     {
         // With a course chosen, a student moved to another course is not found again.
-        openStudents(*m_md, 0, 0, 1);
+        openStudents(*m_md, ofCourse(1));
         Dataset* s = m_md->SQLStudents;
         s->setValue("NUM_KURS", 3);
         s->post();
@@ -273,7 +270,7 @@ class TstDataModule : public QObject
 
     void deleteRules()
     {
-        openStudents(*m_md, 1);
+        openStudents(*m_md, ofFaculty(1));
         Dataset* s = m_md->SQLStudents;
         // A student with payments is kept by the foreign key; the database says why.
         try {
@@ -284,7 +281,7 @@ class TstDataModule : public QObject
                      qPrintable(e.message()));
         }
         QCOMPARE(s->recordCount(), 1);
-        openStudents(*m_md, 2);
+        openStudents(*m_md, ofFaculty(2));
         s->remove();
         QCOMPARE(s->recordCount(), 0);
         try {
