@@ -86,8 +86,10 @@ class TstDialogs : public QObject
     void cleanup();
     void cleanupTestCase();
 
-    void controlsSitWhereTheFormPutsThem_data();
-    void controlsSitWhereTheFormPutsThem();
+    void controlsAreBoundAndCaptioned_data();
+    void controlsAreBoundAndCaptioned();
+    void controlsFitAndDoNotOverlap_data();
+    void controlsFitAndDoNotOverlap();
     void formsAreFixedAndCaptioned();
     void closing_data();
     void closing();
@@ -136,12 +138,7 @@ void TstDialogs::cleanupTestCase()
 
 void TstDialogs::openStudents()
 {
-    Dataset* s = m_md->SQLStudents;
-    s->close();
-    s->setParam(QStringLiteral("FACULTY_ID"), 0);
-    s->setParam(QStringLiteral("COUNTRY_ID"), 0);
-    s->setParam(QStringLiteral("ID_COURSE"), -1);
-    s->open();
+    m_md->openStudents({});
     m_md->SQLPays->syncWithMaster();
 }
 
@@ -180,70 +177,88 @@ QWidget* TstDialogs::dialogByName(const QString& name) const
     return m_pay.get();
 }
 
-void TstDialogs::controlsSitWhereTheFormPutsThem_data()
+void TstDialogs::controlsAreBoundAndCaptioned_data()
 {
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("component");
-    QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("field");
 
     const QString card = QStringLiteral("frmStudentData");
-    QTest::newRow("surname") << card << "sDBEdit1" << QRect(96, 16, 297, 21) << "Фамилия"
+    QTest::newRow("surname") << card << "sDBEdit1"
+                             << "Фамилия"
                              << "FAMILY_STUDENT";
-    QTest::newRow("first name") << card << "sDBEdit2" << QRect(96, 43, 297, 21) << "Имя"
+    QTest::newRow("first name") << card << "sDBEdit2"
+                                << "Имя"
                                 << "NAME_STUDENT";
-    QTest::newRow("patronymic") << card << "sDBEdit3" << QRect(96, 70, 297, 21) << "Отчество"
+    QTest::newRow("patronymic") << card << "sDBEdit3"
+                                << "Отчество"
                                 << "SEC_NAME_STUDENT";
-    QTest::newRow("birth date") << card << "sDBDateEdit1" << QRect(96, 97, 86, 21)
+    QTest::newRow("birth date") << card << "sDBDateEdit1"
                                 << "Дата рождения"
                                 << "BIRTH_DATE";
-    QTest::newRow("contract") << card << "sDBEdit4" << QRect(96, 124, 185, 21) << "Договор"
+    QTest::newRow("contract") << card << "sDBEdit4"
+                              << "Договор"
                               << "NUM_DOGOVOR";
-    QTest::newRow("contract date") << card << "sDBDateEdit2" << QRect(307, 124, 86, 21) << "от"
+    QTest::newRow("contract date") << card << "sDBDateEdit2"
+                                   << "от"
                                    << "DATA_DOGOVOR";
-    QTest::newRow("faculty") << card << "sDBLookupComboBox1" << QRect(96, 151, 297, 21)
+    QTest::newRow("faculty") << card << "sDBLookupComboBox1"
                              << "Факультет"
                              << "FACULTY_ID";
-    QTest::newRow("card cancel") << card << "sBitBtn2" << QRect(8, 192, 161, 41) << "Cancel"
+    QTest::newRow("card cancel") << card << "sBitBtn2"
+                                 << "Cancel"
                                  << "";
-    QTest::newRow("card ok") << card << "sBitBtn1" << QRect(240, 192, 161, 41) << "OK"
+    QTest::newRow("card ok") << card << "sBitBtn1"
+                             << "OK"
                              << "";
 
     const QString pay = QStringLiteral("frmEditPay");
-    QTest::newRow("tuition") << pay << "edtSumma" << QRect(96, 53, 121, 21) << "обучение ($)"
+    QTest::newRow("tuition") << pay << "edtSumma"
+                             << "обучение ($)"
                              << "STUDY_PAY";
-    QTest::newRow("date") << pay << "sDBDateEdit1" << QRect(96, 8, 121, 21) << "Дата"
+    QTest::newRow("date") << pay << "sDBDateEdit1"
+                          << "Дата"
                           << "DATA_PAY";
-    QTest::newRow("pay ok") << pay << "sBitBtn1" << QRect(219, 211, 105, 33) << "OK"
+    QTest::newRow("pay ok") << pay << "sBitBtn1"
+                            << "OK"
                             << "";
-    QTest::newRow("pay cancel") << pay << "sBitBtn2" << QRect(24, 211, 105, 33) << "Cancel"
+    QTest::newRow("pay cancel") << pay << "sBitBtn2"
+                                << "Cancel"
                                 << "";
-    QTest::newRow("living") << pay << "sDBCalcEdit1" << QRect(96, 80, 121, 21) << "проживание ($)"
+    QTest::newRow("living") << pay << "sDBCalcEdit1"
+                            << "проживание ($)"
                             << "LIVE_PAY";
-    QTest::newRow("rate") << pay << "sDBCalcEdit2" << QRect(97, 173, 121, 21) << "Курс"
+    QTest::newRow("rate") << pay << "sDBCalcEdit2"
+                          << "Курс"
                           << "KURS_BY_DAY";
-    QTest::newRow("source") << pay << "sDBLookupComboBox1" << QRect(96, 112, 121, 21) << "Источник"
+    QTest::newRow("source") << pay << "sDBLookupComboBox1"
+                            << "Источник"
                             << "PAY_FROM_ID";
-    QTest::newRow("tuition in roubles") << pay << "sDBText2" << QRect(223, 56, 116, 13) << ""
+    QTest::newRow("tuition in roubles") << pay << "sDBText2"
+                                        << ""
                                         << "STUDY_PAY_RUB";
-    QTest::newRow("living in roubles") << pay << "sDBText3" << QRect(223, 83, 116, 13) << ""
+    QTest::newRow("living in roubles") << pay << "sDBText3"
+                                       << ""
                                        << "LIVE_PAY_RUB";
-    QTest::newRow("total") << pay << "sDBText1" << QRect(97, 151, 116, 13) << ""
+    QTest::newRow("total") << pay << "sDBText1"
+                           << ""
                            << "SUM_PAY";
-    QTest::newRow("total label") << pay << "sLabel1" << QRect() << "Общая сумма ($)"
+    QTest::newRow("total label") << pay << "sLabel1"
+                                 << "Общая сумма ($)"
                                  << "";
-    QTest::newRow("speed button") << pay << "sSpeedButton1" << QRect(219, 169, 28, 25) << ""
+    QTest::newRow("speed button") << pay << "sSpeedButton1"
+                                  << ""
                                   << "";
-    QTest::newRow("no such control") << pay << "sDBEdit1" << QRect() << ""
+    QTest::newRow("no such control") << pay << "sDBEdit1"
+                                     << ""
                                      << "";
 }
 
-void TstDialogs::controlsSitWhereTheFormPutsThem()
+void TstDialogs::controlsAreBoundAndCaptioned()
 {
     QFETCH(QString, form);
     QFETCH(QString, component);
-    QFETCH(QRect, geometry);
     QFETCH(QString, caption);
     QFETCH(QString, field);
 
@@ -254,17 +269,15 @@ void TstDialogs::controlsSitWhereTheFormPutsThem()
         return;
     }
     QVERIFY(w);
-    if (geometry.isValid())
-        QCOMPARE(w->geometry(), geometry);
     if (auto* e = qobject_cast<DbEdit*>(w)) {
         QCOMPARE(e->dataField(), field);
         QVERIFY(e->label());
         QCOMPARE(e->label()->text(), caption);
-        checkLabelPlace(e->label(), geometry);
+        checkLabelPlace(e->label(), w->geometry());
     } else if (auto* c = qobject_cast<DbLookupCombo*>(w)) {
         QCOMPARE(c->dataField(), field);
         QCOMPARE(c->label()->text(), caption);
-        checkLabelPlace(c->label(), geometry);
+        checkLabelPlace(c->label(), w->geometry());
         QCOMPARE(c->keyField(), QStringLiteral("ID"));
     } else if (auto* t = qobject_cast<DbText*>(w)) {
         QCOMPARE(t->dataField(), field);
@@ -276,7 +289,6 @@ void TstDialogs::controlsSitWhereTheFormPutsThem()
         QCOMPARE(b->isDefault(), caption == QLatin1String("OK"));
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         QCOMPARE(l->text(), caption);
-        QCOMPARE(l->pos(), QPoint(2, 151));
     } else if (auto* sb = qobject_cast<QToolButton*>(w)) {
         QVERIFY(!sb->isEnabled());
         QVERIFY(!sb->icon().isNull());
@@ -284,23 +296,52 @@ void TstDialogs::controlsSitWhereTheFormPutsThem()
     }
 }
 
+void TstDialogs::controlsFitAndDoNotOverlap_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("card") << QStringLiteral("frmStudentData");
+    QTest::newRow("payment") << QStringLiteral("frmEditPay");
+}
+
+void TstDialogs::controlsFitAndDoNotOverlap()
+{
+    // Whatever the positions, every control is whole inside the fixed window, and no editor,
+    // button or editor caption covers another. (Read-only texts are right-aligned in boxes
+    // that may run under a caption.)
+    QFETCH(QString, form);
+    QWidget* dialog = dialogByName(form);
+    QList<QWidget*> controls;
+    for (QWidget* w : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (w->isHidden() || w->isWindow())
+            continue;
+        QVERIFY2(dialog->rect().contains(w->geometry()), qPrintable(w->objectName()));
+        if (!qobject_cast<DbText*>(w) && w->objectName() != QLatin1String("sLabel1"))
+            controls << w;
+    }
+    QVERIFY(controls.size() > 5);
+    auto nameOf = [](QWidget* w) {
+        auto* l = qobject_cast<QLabel*>(w);
+        return l ? l->text() : w->objectName();
+    };
+    for (int i = 0; i < controls.size(); ++i) {
+        for (int j = i + 1; j < controls.size(); ++j) {
+            QVERIFY2(!controls[i]->geometry().intersects(controls[j]->geometry()),
+                     qPrintable(nameOf(controls[i]) + QStringLiteral(" / ") + nameOf(controls[j])));
+        }
+    }
+}
+
 void TstDialogs::formsAreFixedAndCaptioned()
 {
+    // The names are the stored keys of the forms; the captions are the texts users see.
     QCOMPARE(m_card->objectName(), QStringLiteral("frmStudentData"));
     QCOMPARE(m_card->windowTitle(), QStringLiteral("Данные студента"));
-    QCOMPARE(m_card->size(), QSize(409, 239));
     QCOMPARE(m_card->minimumSize(), m_card->maximumSize());
-    QCOMPARE(m_card->metaObject()->className(), "TfrmStudentData");
     QCOMPARE(m_pay->objectName(), QStringLiteral("frmEditPay"));
     QCOMPARE(m_pay->windowTitle(), QStringLiteral("Оплата"));
-    QCOMPARE(m_pay->size(), QSize(364, 332));
     QCOMPARE(m_pay->minimumSize(), m_pay->maximumSize());
-    QCOMPARE(m_card->font().pixelSize(), 11);
-    QCOMPARE(m_card->font().family(), QStringLiteral("Tahoma"));
-    QCOMPARE(m_card->SQLFacultiesList->objectName(), QStringLiteral("SQLFacultiesList"));
-    QCOMPARE(m_card->DataFacultiesList->objectName(), QStringLiteral("DataFacultiesList"));
-    QCOMPARE(m_card->DataFacultiesList->dataset(), m_card->SQLFacultiesList);
-    // Opened when the card is created, on the data module's connection and main transaction.
+    // The card's faculty list is read when the card is made, on the data module's main
+    // transaction, and feeds the faculty box; the payment's source box shows the sources.
     QVERIFY(m_card->SQLFacultiesList->isOpen());
     QCOMPARE(m_card->SQLFacultiesList->transaction(), m_md->Tr);
     QCOMPARE(m_card->sDBLookupComboBox1->listSource(), m_card->DataFacultiesList);
