@@ -21,9 +21,9 @@ constexpr DpbItem kDpbItems[] = {
     {"sql_role_name", isc_dpb_sql_role_name},
 };
 
-IXpbBuilder* buildDpb(ThrowStatusWrapper* st, const QStringList& params)
+FbRef<IXpbBuilder> buildDpb(ThrowStatusWrapper* st, const QStringList& params)
 {
-    IXpbBuilder* dpb = FbClient::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    FbRef<IXpbBuilder> dpb(FbClient::util()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0));
     // File names are file system text, not database text: a folder with Cyrillic letters works.
     dpb->insertTag(st, isc_dpb_utf8_filename);
     for (const QString& line : params) {
@@ -63,7 +63,7 @@ IAttachment* Database::attachment() const
 {
     if (!m_attachment)
         throw DbError(QStringLiteral("Database not connected"));
-    return m_attachment;
+    return m_attachment.get();
 }
 
 void Database::connect()
@@ -72,22 +72,12 @@ void Database::connect()
         return;
     emit beforeConnect();
     const QByteArray path = m_name.toUtf8();
-    m_attachment = FbClient::call([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* dpb = buildDpb(st, m_params);
-        struct Guard
-        {
-            IXpbBuilder* b;
-            ~Guard() { b->dispose(); }
-        } guard{dpb};
-        IProvider* provider = FbClient::master()->getDispatcher();
-        struct ProviderGuard
-        {
-            IProvider* p;
-            ~ProviderGuard() { p->release(); }
-        } pguard{provider};
+    m_attachment.reset(FbClient::call([&](ThrowStatusWrapper* st) {
+        const FbRef<IXpbBuilder> dpb = buildDpb(st, m_params);
+        const FbRef<IProvider> provider = FbClient::dispatcher();
         return provider->attachDatabase(st, path.constData(), dpb->getBufferLength(st),
                                         dpb->getBuffer(st));
-    });
+    }));
 }
 
 void Database::disconnect()
@@ -95,38 +85,24 @@ void Database::disconnect()
     if (!m_attachment)
         return;
     emit aboutToDisconnect();
-    IAttachment* att = m_attachment;
-    m_attachment = nullptr;
-    try {
-        FbClient::call([&](ThrowStatusWrapper* st) { att->detach(st); });
-    } catch (const DbError&) {
-        // A lost connection cannot be detached cleanly; drop the handle.
-        att->release();
-        throw;
-    }
+    // Disconnected either way: an attachment that fails to detach (a lost connection) is
+    // still ours and goes with att.
+    FbRef<IAttachment> att = std::move(m_attachment);
+    FbClient::call(
+        [&](ThrowStatusWrapper* st) { att.closeWith([&](IAttachment* a) { a->detach(st); }); });
 }
 
 void Database::create(const QString& name, const QStringList& params, int dialect)
 {
     const QByteArray path = name.toUtf8();
     FbClient::call([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* dpb = buildDpb(st, params);
-        struct Guard
-        {
-            IXpbBuilder* b;
-            ~Guard() { b->dispose(); }
-        } guard{dpb};
+        const FbRef<IXpbBuilder> dpb = buildDpb(st, params);
         dpb->insertInt(st, isc_dpb_sql_dialect, dialect);
         dpb->insertString(st, isc_dpb_set_db_charset, "WIN1251");
         dpb->insertInt(st, isc_dpb_page_size, 8192);
-        IProvider* provider = FbClient::master()->getDispatcher();
-        struct ProviderGuard
-        {
-            IProvider* p;
-            ~ProviderGuard() { p->release(); }
-        } pguard{provider};
-        IAttachment* att = provider->createDatabase(st, path.constData(), dpb->getBufferLength(st),
-                                                    dpb->getBuffer(st));
-        att->detach(st);
+        const FbRef<IProvider> provider = FbClient::dispatcher();
+        FbRef<IAttachment> att(provider->createDatabase(
+            st, path.constData(), dpb->getBufferLength(st), dpb->getBuffer(st)));
+        att.closeWith([&](IAttachment* a) { a->detach(st); });
     });
 }

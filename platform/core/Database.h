@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FbRef.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -26,7 +28,7 @@ class Database : public QObject
 
     void connect();
     void disconnect();
-    bool connected() const { return m_attachment != nullptr; }
+    bool connected() const { return bool(m_attachment); }
     Firebird::IAttachment* attachment() const;
 
     // Creates a new database file with the given parameters; refuses an existing file.
@@ -41,5 +43,5 @@ class Database : public QObject
     QString m_name;
     QStringList m_params;
     int m_dialect = 3;
-    Firebird::IAttachment* m_attachment = nullptr;
+    FbRef<Firebird::IAttachment> m_attachment;
 };

@@ -18,6 +18,11 @@ Firebird::IUtil* util()
     return u;
 }
 
+FbRef<Firebird::IProvider> dispatcher()
+{
+    return FbRef<Firebird::IProvider>(master()->getDispatcher());
+}
+
 void raise(const Firebird::FbException& e)
 {
     QByteArray buffer(4096, '\0');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FbRef.h"
+
 #include <firebird/Interface.h>
 
 #include <QString>
@@ -9,6 +11,8 @@ namespace FbClient {
 
 Firebird::IMaster* master();
 Firebird::IUtil* util();
+// The provider that reaches both database files and servers.
+FbRef<Firebird::IProvider> dispatcher();
 
 // Runs f with a throwing status wrapper; a Firebird error becomes a DbError with its text.
 template <typename F>
@@ -23,14 +27,10 @@ auto call(F&& f) -> decltype(f(static_cast<Firebird::ThrowStatusWrapper*>(nullpt
 template <typename F>
 auto FbClient::call(F&& f) -> decltype(f(static_cast<Firebird::ThrowStatusWrapper*>(nullptr)))
 {
-    Firebird::ThrowStatusWrapper status(master()->getStatus());
-    struct Dispose
-    {
-        Firebird::ThrowStatusWrapper& s;
-        ~Dispose() { s.dispose(); }
-    } dispose{status};
+    const FbRef<Firebird::IStatus> status(master()->getStatus());
+    Firebird::ThrowStatusWrapper wrapper(status.get());
     try {
-        return f(&status);
+        return f(&wrapper);
     } catch (const Firebird::FbException& e) {
         raise(e);
     }

@@ -72,7 +72,8 @@ QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
     if (!att || !tra)
         throw DbError(QStringLiteral("Blob read needs an active transaction"));
     return FbClient::call([&](ThrowStatusWrapper* st) {
-        IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
+        // Released on the way out when a segment call fails; a successful close frees it.
+        FbRef<IBlob> blob(att->openBlob(st, tra, &id, 0, nullptr));
         QByteArray out;
         char buf[16384];
         for (;;) {
@@ -83,7 +84,7 @@ QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
             else
                 break;
         }
-        blob->close(st);
+        blob.closeWith([&](IBlob* b) { b->close(st); });
         return out;
     });
 }
@@ -94,12 +95,12 @@ ISC_QUAD writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& data)
         throw DbError(QStringLiteral("Blob write needs an active transaction"));
     return FbClient::call([&](ThrowStatusWrapper* st) {
         ISC_QUAD id{};
-        IBlob* blob = att->createBlob(st, tra, &id, 0, nullptr);
+        FbRef<IBlob> blob(att->createBlob(st, tra, &id, 0, nullptr));
         for (qsizetype pos = 0; pos < data.size(); pos += 32768) {
             const qsizetype n = std::min<qsizetype>(32768, data.size() - pos);
             blob->putSegment(st, unsigned(n), data.constData() + pos);
         }
-        blob->close(st);
+        blob.closeWith([&](IBlob* b) { b->close(st); });
         return id;
     });
 }

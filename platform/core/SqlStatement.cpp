@@ -66,38 +66,44 @@ void SqlStatement::setParam(const QString& name, const QVariant& value)
 
 void SqlStatement::releaseStatement()
 {
-    if (m_inMeta) {
-        m_inMeta->release();
-        m_inMeta = nullptr;
-    }
-    if (m_outMeta) {
-        m_outMeta->release();
-        m_outMeta = nullptr;
-    }
+    // A cursor does not outlive its statement.
+    closeCursor();
+    m_inMeta.reset();
+    m_outMeta.reset();
     if (m_stmt) {
         try {
-            FbClient::call([&](ThrowStatusWrapper* st) { m_stmt->free(st); });
+            FbClient::call([&](ThrowStatusWrapper* st) {
+                m_stmt.closeWith([&](IStatement* s) { s->free(st); });
+            });
         } catch (const DbError&) {
-            m_stmt->release();
+            m_stmt.reset();
         }
-        m_stmt = nullptr;
     }
     m_in = MessageCodec();
     m_out = MessageCodec();
+    m_type = 0;
 }
 
 void SqlStatement::closeCursor()
 {
     if (m_cursor) {
         try {
-            FbClient::call([&](ThrowStatusWrapper* st) { m_cursor->close(st); });
+            FbClient::call([&](ThrowStatusWrapper* st) {
+                m_cursor.closeWith([&](IResultSet* c) { c->close(st); });
+            });
         } catch (const DbError&) {
-            m_cursor->release();
+            m_cursor.reset();
         }
-        m_cursor = nullptr;
     }
     m_hasRow = false;
     m_eof = true;
+}
+
+IStatement* SqlStatement::statement() const
+{
+    if (!m_stmt)
+        throw DbError(QStringLiteral("Statement is not prepared"));
+    return m_stmt.get();
 }
 
 void SqlStatement::close()
@@ -116,15 +122,27 @@ void SqlStatement::prepare()
     IAttachment* att = m_db->attachment();
     ITransaction* tra = m_tr->handle();
     const QByteArray sql = Cp1251::encode(m_parsed.sql);
+    // Nothing is kept until the statement is fully described: one that fails half-way is
+    // released here and stays unprepared.
+    FbRef<IStatement> stmt;
+    FbRef<IMessageMetadata> inMeta;
+    FbRef<IMessageMetadata> outMeta;
+    unsigned type = 0;
     FbClient::call([&](ThrowStatusWrapper* st) {
-        m_stmt = att->prepare(st, tra, 0, sql.constData(), unsigned(m_db->sqlDialect()),
-                              IStatement::PREPARE_PREFETCH_METADATA);
-        m_type = m_stmt->getType(st);
-        m_inMeta = m_stmt->getInputMetadata(st);
-        m_outMeta = m_stmt->getOutputMetadata(st);
+        stmt.reset(att->prepare(st, tra, 0, sql.constData(), unsigned(m_db->sqlDialect()),
+                                IStatement::PREPARE_PREFETCH_METADATA));
+        type = stmt->getType(st);
+        inMeta.reset(stmt->getInputMetadata(st));
+        outMeta.reset(stmt->getOutputMetadata(st));
     });
-    m_in = MessageCodec(m_inMeta);
-    m_out = MessageCodec(m_outMeta);
+    MessageCodec in(inMeta.get());
+    MessageCodec out(outMeta.get());
+    m_stmt = std::move(stmt);
+    m_inMeta = std::move(inMeta);
+    m_outMeta = std::move(outMeta);
+    m_in = std::move(in);
+    m_out = std::move(out);
+    m_type = type;
 }
 
 bool SqlStatement::isSelect()
@@ -149,19 +167,12 @@ bool SqlStatement::paramsFit()
     return true;
 }
 
-SqlStatement::BoundInput::~BoundInput()
-{
-    if (meta)
-        meta->release();
-}
-
 void SqlStatement::buildInput(BoundInput& in)
 {
-    IMessageMetadata*& meta = in.meta;
+    FbRef<IMessageMetadata>& meta = in.meta;
     MessageCodec& codec = in.codec;
     QByteArray& msg = in.msg;
-    meta = m_inMeta;
-    meta->addRef();
+    meta = m_inMeta.share();
     codec = m_in;
     // A text longer than the described width gets a wider slot, so the database itself
     // decides (and reports) what happens to it instead of a silent cut.
@@ -170,17 +181,13 @@ void SqlStatement::buildInput(BoundInput& in)
         if (m_in.fits(i, v))
             continue;
         const unsigned needed = unsigned(Cp1251::encode(v.toString()).size());
-        IMessageMetadata* wider = FbClient::call([&](ThrowStatusWrapper* st) {
-            IMetadataBuilder* b = meta->getBuilder(st);
+        meta = FbClient::call([&](ThrowStatusWrapper* st) {
+            const FbRef<IMetadataBuilder> b(meta->getBuilder(st));
             b->setType(st, unsigned(i), SQL_VARYING);
             b->setLength(st, unsigned(i), needed);
-            IMessageMetadata* m = b->getMetadata(st);
-            b->release();
-            return m;
+            return FbRef<IMessageMetadata>(b->getMetadata(st));
         });
-        meta->release();
-        meta = wider;
-        codec = MessageCodec(meta);
+        codec = MessageCodec(meta.get());
     }
     msg = codec.emptyMessage();
     IAttachment* att = m_db->attachment();
@@ -198,9 +205,9 @@ void SqlStatement::openCursor()
     BoundInput in;
     buildInput(in);
     ITransaction* tra = m_tr->handle();
-    m_cursor = FbClient::call([&](ThrowStatusWrapper* st) {
-        return m_stmt->openCursor(st, tra, in.meta, in.msg.data(), m_outMeta, 0);
-    });
+    m_cursor.reset(FbClient::call([&](ThrowStatusWrapper* st) {
+        return statement()->openCursor(st, tra, in.meta.get(), in.msg.data(), m_outMeta.get(), 0);
+    }));
     m_eof = false;
 }
 
@@ -234,8 +241,9 @@ void SqlStatement::execQuery()
     ITransaction* tra = m_tr->handle();
     m_row = m_out.emptyMessage();
     FbClient::call([&](ThrowStatusWrapper* st) {
-        m_stmt->execute(st, tra, in.meta, in.msg.data(), m_out.count() ? m_outMeta : nullptr,
-                        m_out.count() ? m_row.data() : nullptr);
+        statement()->execute(st, tra, in.meta.get(), in.msg.data(),
+                             m_out.count() ? m_outMeta.get() : nullptr,
+                             m_out.count() ? m_row.data() : nullptr);
     });
     m_hasRow = m_out.count() > 0;
     m_eof = !m_hasRow;
@@ -265,6 +273,10 @@ int SqlStatement::fieldIndex(const QString& name) const
 
 QVariant SqlStatement::decode(const QByteArray& msg, int i) const
 {
+    if (i < 0 || i >= m_out.count()) {
+        statement();
+        throw DbError(QStringLiteral("Field index %1 out of range").arg(i));
+    }
     return m_out.decode(msg, i, m_db ? m_db->attachment() : nullptr,
                         m_tr && m_tr->active() ? m_tr->handle() : nullptr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FbRef.h"
 #include "platform/core/MessageCodec.h"
 #include "platform/core/SqlParams.h"
 
@@ -44,7 +45,7 @@ class SqlStatement : public QObject
     bool eof() const { return m_eof; }
     bool next();
     void close();
-    bool isOpen() const { return m_cursor != nullptr || m_hasRow; }
+    bool isOpen() const { return bool(m_cursor) || m_hasRow; }
 
     int fieldCount() const { return m_out.count(); }
     FieldInfo field(int i) const { return m_out.slot(i).info; }
@@ -64,16 +65,14 @@ class SqlStatement : public QObject
   private:
     void releaseStatement();
     void closeCursor();
+    // The prepared statement; throws when there is none.
+    Firebird::IStatement* statement() const;
     // The parameters as one input message, in the layout they were bound with.
     struct BoundInput
     {
         QByteArray msg;
-        Firebird::IMessageMetadata* meta = nullptr;
+        FbRef<Firebird::IMessageMetadata> meta;
         MessageCodec codec;
-        BoundInput() = default;
-        BoundInput(const BoundInput&) = delete;
-        BoundInput& operator=(const BoundInput&) = delete;
-        ~BoundInput();
     };
     void buildInput(BoundInput& in);
 
@@ -85,13 +84,14 @@ class SqlStatement : public QObject
     bool m_autoStart = false;
     bool m_autoCommit = false;
 
-    Firebird::IStatement* m_stmt = nullptr;
-    Firebird::IMessageMetadata* m_inMeta = nullptr;
-    Firebird::IMessageMetadata* m_outMeta = nullptr;
+    // Set together by a prepare that went through, cleared together.
+    FbRef<Firebird::IStatement> m_stmt;
+    FbRef<Firebird::IMessageMetadata> m_inMeta;
+    FbRef<Firebird::IMessageMetadata> m_outMeta;
     MessageCodec m_in;
     MessageCodec m_out;
     unsigned m_type = 0;
-    Firebird::IResultSet* m_cursor = nullptr;
+    FbRef<Firebird::IResultSet> m_cursor;
     QByteArray m_row;
     bool m_hasRow = false;
     bool m_eof = true;

@@ -86,7 +86,7 @@ ITransaction* Transaction::handle() const
 {
     if (!m_handle)
         throw DbError(QStringLiteral("Transaction is not active"));
-    return m_handle;
+    return m_handle.get();
 }
 
 void Transaction::start()
@@ -97,18 +97,26 @@ void Transaction::start()
         throw DbError(QStringLiteral("Transaction is already active"));
     const QByteArray tpb = buildTpb(m_params);
     IAttachment* att = m_db->attachment();
-    m_handle = FbClient::call([&](ThrowStatusWrapper* st) {
+    m_handle.reset(FbClient::call([&](ThrowStatusWrapper* st) {
         return att->startTransaction(st, unsigned(tpb.size()),
                                      reinterpret_cast<const unsigned char*>(tpb.constData()));
+    }));
+}
+
+template <typename F> void Transaction::finish(F end)
+{
+    handle();
+    emit aboutToEnd();
+    FbClient::call([&](ThrowStatusWrapper* st) {
+        handle(); // a listener may have ended it already
+        m_handle.closeWith([&](ITransaction* t) { end(t, st); });
     });
 }
 
 void Transaction::commit()
 {
-    ITransaction* h = handle();
-    emit aboutToEnd();
-    FbClient::call([&](ThrowStatusWrapper* st) { h->commit(st); });
-    m_handle = nullptr;
+    // A failed commit leaves the transaction active, to be rolled back.
+    finish([](ITransaction* t, ThrowStatusWrapper* st) { t->commit(st); });
 }
 
 void Transaction::commitRetaining()
@@ -119,21 +127,15 @@ void Transaction::commitRetaining()
 
 void Transaction::rollback()
 {
-    ITransaction* h = handle();
-    emit aboutToEnd();
     try {
-        FbClient::call([&](ThrowStatusWrapper* st) { h->rollback(st); });
+        finish([](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); });
     } catch (const DbError&) {
         drop();
         throw;
     }
-    m_handle = nullptr;
 }
 
 void Transaction::drop()
 {
-    if (m_handle) {
-        m_handle->release();
-        m_handle = nullptr;
-    }
+    m_handle.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/FbRef.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -32,7 +34,7 @@ class Transaction : public QObject
     // Commits and keeps the transaction context and its open cursors.
     void commitRetaining();
     void rollback();
-    bool active() const { return m_handle != nullptr; }
+    bool active() const { return bool(m_handle); }
     Firebird::ITransaction* handle() const;
 
   signals:
@@ -40,9 +42,11 @@ class Transaction : public QObject
     void aboutToEnd();
 
   private:
+    // Tells the statements, then ends the transaction with end(handle, status).
+    template <typename F> void finish(F end);
     void drop();
 
     Database* m_db = nullptr;
     QStringList m_params;
-    Firebird::ITransaction* m_handle = nullptr;
+    FbRef<Firebird::ITransaction> m_handle;
 };
