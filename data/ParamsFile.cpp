@@ -1,7 +1,7 @@
 #include "data/ParamsFile.h"
 
-#include "data/XmlTextReader.h"
-#include "data/XmlTextWriter.h"
+#include "platform/xml/XmlTextReader.h"
+#include "platform/xml/XmlTextWriter.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/XmlElement.h"
+#include "platform/xml/XmlElement.h"
 
 #include <QString>
 #include <QStringList>

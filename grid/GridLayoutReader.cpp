@@ -1,7 +1,7 @@
 #include "grid/GridLayoutReader.h"
 
-#include "data/XmlElement.h"
-#include "data/XmlTextReader.h"
+#include "platform/xml/XmlElement.h"
+#include "platform/xml/XmlTextReader.h"
 #include "grid/GridLayoutNames.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColor.h"

@@ -1,7 +1,7 @@
 #include "grid/GridLayoutWriter.h"
 
-#include "data/XmlElement.h"
-#include "data/XmlTextWriter.h"
+#include "platform/xml/XmlElement.h"
+#include "platform/xml/XmlTextWriter.h"
 #include "grid/GridLayoutNames.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColor.h"

@@ -1,7 +1,7 @@
 #include "grid/TfrmEditTableProperties.h"
 
-#include "data/XmlElement.h"
-#include "data/XmlTextWriter.h"
+#include "platform/xml/XmlElement.h"
+#include "platform/xml/XmlTextWriter.h"
 #include "grid/ColorBox.h"
 #include "grid/FontSizeSpinBox.h"
 #include "grid/GridLayoutNames.h"

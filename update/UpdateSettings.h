@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SelvoraVersion.h"
+
 #include <QString>
 
 // Built-in defaults of the update settings; the settings store may override each of them.
@@ -12,7 +14,7 @@ inline constexpr int DefaultPort = 80;
 inline constexpr const char* DefaultPublicKey = "mACl3xzkjf6ty5uHL/QMyz98sthHXxhV7K4+lg5l+h0=";
 
 // The version of this build, as the server's version list writes it.
-inline constexpr const char* RunningVersion = SELVORA_VERSION;
+inline constexpr const char* RunningVersion = kSelvoraVersion;
 
 inline QString serverUrl(const QString& host, int port)
 {

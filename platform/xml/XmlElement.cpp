@@ -1,4 +1,4 @@
-#include "data/XmlElement.h"
+#include "platform/xml/XmlElement.h"
 
 #include <QHash>
 

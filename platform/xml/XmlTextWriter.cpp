@@ -1,7 +1,7 @@
-#include "data/XmlTextWriter.h"
+#include "platform/xml/XmlTextWriter.h"
 
-#include "data/XmlElement.h"
 #include "platform/core/Cp1251.h"
+#include "platform/xml/XmlElement.h"
 
 #include <vector>
 

@@ -353,9 +353,8 @@ class TstServer : public QObject
 
     void createdbMakesTheDatabaseOnTheServerOnce()
     {
-        const QString tool = QStringLiteral(SELVORA_BINARY_DIR "/selvora-createdb");
-        if (!QFileInfo(tool).isExecutable())
-            QSKIP("selvora-createdb is not built");
+        const QString tool = QStringLiteral(SELVORA_CREATEDB_TOOL);
+        QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool + " is missing"));
         const QString path = TestDb::serverDir() + "/selvora-createdb-test.fdb";
         const QString location = TestDb::server() + ":" + path;
         // The same database named with the server's port, as an office may write it.

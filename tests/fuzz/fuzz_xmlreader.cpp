@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the reader, writes what it kept and reads that again.
-#include "data/XmlElement.h"
-#include "data/XmlTextReader.h"
-#include "data/XmlTextWriter.h"
+#include "platform/xml/XmlElement.h"
+#include "platform/xml/XmlTextReader.h"
+#include "platform/xml/XmlTextWriter.h"
 
 #include <QByteArray>
 #include <QStringList>

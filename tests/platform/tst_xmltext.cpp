@@ -1,7 +1,7 @@
-#include "data/XmlElement.h"
-#include "data/XmlTextReader.h"
-#include "data/XmlTextWriter.h"
 #include "platform/core/Cp1251.h"
+#include "platform/xml/XmlElement.h"
+#include "platform/xml/XmlTextReader.h"
+#include "platform/xml/XmlTextWriter.h"
 
 #include <QtTest>
 

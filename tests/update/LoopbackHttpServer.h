@@ -26,8 +26,8 @@ struct HttpReply
         CutShort, // announce the whole body, send half of it, close
     };
     int status = 200;
-    QByteArray body;
-    QByteArray extraHeaders; // e.g. "Location: /x\r\n"
+    QByteArray body{};
+    QByteArray extraHeaders{}; // e.g. "Location: /x\r\n"
     Mode mode = Answer;
 };
 

@@ -297,8 +297,8 @@ void TestProgramUpdater::refusedWriteKeepsExecutable()
 
 void TestProgramUpdater::releaseToolArchiveInstalls()
 {
-    const QString tool = QStringLiteral(SELVORA_BINARY_DIR "/selvora-sign");
-    QVERIFY2(QFileInfo(tool).isExecutable(), "build the selvora-sign target first");
+    const QString tool = QStringLiteral(SELVORA_SIGN_TOOL);
+    QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool + " is missing"));
 
     QTemporaryDir release;
     const QString build = release.filePath("Selvora");
