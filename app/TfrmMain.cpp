@@ -5,6 +5,7 @@
 #include "data/TmdData.h"
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmStudentData.h"
+#include "grid/GridLayout.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
@@ -294,17 +295,8 @@ void TfrmMain::FormShow()
     if (!m_connected)
         return;
     const bool ok = guarded([&] {
-        const QString stored = mdData->LoadGridXML(this, DBGridStudents);
-        if (frmEditTableProperties) {
-            if (!stored.isEmpty()) {
-                QStringList lines = stored.split(QStringLiteral("\r\n"));
-                if (lines.last().isEmpty())
-                    lines.removeLast();
-                frmEditTableProperties->SetupGrid(mnuStudentListConfig, &lines, DBGridStudents);
-            } else {
-                frmEditTableProperties->SetupGrid(mnuStudentListConfig, nullptr, DBGridStudents);
-            }
-        }
+        GridLayout::setupFromStoredText(*DBGridStudents, mnuStudentListConfig,
+                                        mdData->LoadGridXML(this, DBGridStudents));
     });
     if (ok)
         guarded([&] { restoreWindowState(); });
@@ -377,9 +369,7 @@ void TfrmMain::FormClose()
     // An unreachable database must not keep the window from closing: the error is shown and
     // the rest of the closing steps are skipped.
     const bool saved = guarded([&] {
-        QStringList lines;
-        if (frmEditTableProperties)
-            frmEditTableProperties->GridToLayout(DBGridStudents, &lines);
+        const QStringList lines = GridLayout::toLines(*DBGridStudents);
         mdData->SaveGridXML(this, DBGridStudents, lines);
     });
     if (saved)

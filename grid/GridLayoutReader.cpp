@@ -1,11 +1,11 @@
 #include "grid/GridLayoutReader.h"
 
-#include "platform/xml/XmlElement.h"
-#include "platform/xml/XmlTextReader.h"
 #include "grid/GridLayoutNames.h"
+#include "platform/core/RecordSet.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColor.h"
-#include "platform/widgets/GridDataLink.h"
+#include "platform/xml/XmlElement.h"
+#include "platform/xml/XmlTextReader.h"
 
 #include <QAction>
 
@@ -44,11 +44,11 @@ QString GridLayoutReader::childText(const XmlElement* element, const QString& ta
 
 int GridLayoutReader::exactField(const DataGrid& grid, const QString& name)
 {
-    const GridDataLink* link = grid.dataLink();
-    if (!link)
+    const RecordSet* records = grid.recordSet();
+    if (!records)
         return -1;
-    for (int i = 0; i < link->fieldCount(); ++i) {
-        if (link->field(i).name == name)
+    for (int i = 0; i < records->fieldCount(); ++i) {
+        if (records->field(i).name == name)
             return i;
     }
     return -1;
@@ -88,7 +88,7 @@ void GridLayoutReader::apply(const XmlElement& root, DataGrid& grid)
     grid.setTitleFont(font);
     grid.setTitleFontColor(grid.fontColor());
 
-    const GridDataLink* link = grid.dataLink();
+    const RecordSet* records = grid.recordSet();
     for (qsizetype i = 0; i < root.childCount(); ++i) {
         const XmlElement* e = root.childAt(i);
         GridColumn* c = grid.addColumn();
@@ -111,7 +111,7 @@ void GridLayoutReader::apply(const XmlElement& root, DataGrid& grid)
         c->setFont(cf);
 
         const int field = exactField(grid, c->fieldName());
-        const FieldType type = field >= 0 ? link->field(field).type : FieldType::Unknown;
+        const FieldType type = field >= 0 ? records->field(field).type : FieldType::Unknown;
         c->setCheckboxes(false);
         if (childText(e, Checkboxes, QStringLiteral("1")) == QLatin1String("1") && field >= 0)
             c->setCheckboxes(type == FieldType::Boolean || type == FieldType::Integer);

@@ -1,12 +1,9 @@
 #include "grid/GridLayoutWriter.h"
 
+#include "grid/GridLayoutDescription.h"
+#include "grid/GridLayoutNames.h"
 #include "platform/xml/XmlElement.h"
 #include "platform/xml/XmlTextWriter.h"
-#include "grid/GridLayoutNames.h"
-#include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridColor.h"
-
-#include <QAction>
 
 using namespace GridLayoutNames;
 
@@ -17,51 +14,51 @@ void addText(XmlElement& parent, const QString& name, const QString& value)
     parent.appendChild(name)->setText(value);
 }
 
+QString number(const std::optional<int>& value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
 } // namespace
 
-void GridLayoutWriter::build(const DataGrid& grid, XmlElement& root)
+void GridLayoutWriter::build(const GridLayoutDescription& layout, XmlElement& root)
 {
     root.clear();
-    root.setName(grid.objectName());
-    const QFont font = grid.font();
+    root.setName(layout.gridName);
     root.setAttributes({
-        {DoubleHeight, flag(grid.rowHeight() >= 5)},
-        {ColumnCount, QString::number(grid.columnCount())},
-        {GridFontSize, QString::number(font.pointSize())},
-        {FontName, font.family()},
-        {FontColor, QString::number(GridColor::toValue(grid.fontColor()))},
-        {EvenRowColor, QString::number(GridColor::toValue(grid.evenRowColor()))},
-        {OddRowColor, QString::number(GridColor::toValue(grid.oddRowColor()))},
+        {DoubleHeight, flag(layout.doubleHeight)},
+        {ColumnCount, QString::number(layout.columns.size())},
+        {GridFontSize, QString::number(layout.fontSize)},
+        {FontName, layout.fontName},
+        {FontColor, QString::number(layout.fontColor)},
+        {EvenRowColor, QString::number(layout.evenRowColor)},
+        {OddRowColor, QString::number(layout.oddRowColor)},
     });
-    for (int n = 0; n < grid.columnCount(); ++n) {
-        const GridColumn* c = grid.column(n);
+    for (qsizetype n = 0; n < layout.columns.size(); ++n) {
+        const GridLayoutDescription::Column& c = layout.columns[n];
         XmlElement* e = root.appendChild(ColumnPrefix + QString::number(n));
-        const QFont cf = c->font();
-        addText(*e, Visible, flag(c->isVisible()));
-        addText(*e, FieldName, c->fieldName());
-        addText(*e, Caption, c->titleCaption());
-        addText(*e, Format, c->displayFormat());
-        addText(*e, Width, QString::number(c->width()));
-        addText(*e, ReadOnly, flag(c->isReadOnly()));
-        addText(*e, FontColor, QString::number(GridColor::toValue(c->fontColor())));
-        addText(*e, FontName, cf.family());
-        addText(*e, ColumnFontSize, QString::number(cf.pointSize()));
-        addText(*e, Bold, flag(cf.bold()));
-        addText(*e, Italic, flag(cf.italic()));
-        addText(*e, Checkboxes, flag(c->checkboxes()));
-        addText(*e, Sum, flag(!c->footers().isEmpty()));
+        addText(*e, Visible, flag(c.visible));
+        addText(*e, FieldName, c.fieldName);
+        addText(*e, Caption, c.caption);
+        addText(*e, Format, c.format);
+        addText(*e, Width, number(c.width));
+        addText(*e, ReadOnly, flag(c.readOnly));
+        addText(*e, FontColor, number(c.fontColor));
+        addText(*e, FontName, c.fontName);
+        addText(*e, ColumnFontSize, number(c.fontSize));
+        addText(*e, Bold, flag(c.bold));
+        addText(*e, Italic, flag(c.italic));
+        addText(*e, Checkboxes, flag(c.checkboxes));
+        addText(*e, Sum, flag(c.sum));
         XmlElement* buttons = e->appendChild(Buttons);
-        // A button that lost its action (its name matched none when read) is not kept.
-        for (const GridEditButton& b : c->editButtons()) {
-            if (b.action && !b.action->objectName().isEmpty())
-                buttons->appendChild(b.action->objectName());
-        }
+        for (const QString& name : c.buttons)
+            buttons->appendChild(name);
     }
 }
 
-QStringList GridLayoutWriter::write(const DataGrid& grid)
+QStringList GridLayoutWriter::write(const GridLayoutDescription& layout)
 {
     XmlElement root;
-    build(grid, root);
+    build(layout, root);
     return XmlTextWriter::toLines(root);
 }

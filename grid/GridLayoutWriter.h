@@ -2,13 +2,14 @@
 
 #include <QStringList>
 
-class DataGrid;
+struct GridLayoutDescription;
 class XmlElement;
 
-// Builds the layout document of a live grid.
+// Writes the layout document. The only writer of its text, so a grid's layout and the one the
+// properties editor makes come out alike.
 class GridLayoutWriter
 {
   public:
-    static QStringList write(const DataGrid& grid);
-    static void build(const DataGrid& grid, XmlElement& root);
+    static QStringList write(const GridLayoutDescription& layout);
+    static void build(const GridLayoutDescription& layout, XmlElement& root);
 };

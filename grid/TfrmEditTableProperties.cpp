@@ -1,9 +1,11 @@
 #include "grid/TfrmEditTableProperties.h"
 
-#include "platform/xml/XmlElement.h"
-#include "platform/xml/XmlTextWriter.h"
 #include "grid/ColorBox.h"
+#include "grid/ColumnParams.h"
 #include "grid/FontSizeSpinBox.h"
+#include "grid/GridContextMenu.h"
+#include "grid/GridLayout.h"
+#include "grid/GridLayoutDescription.h"
 #include "grid/GridLayoutNames.h"
 #include "grid/GridLayoutReader.h"
 #include "grid/GridLayoutWriter.h"
@@ -11,12 +13,12 @@
 #include "grid/Utils.h"
 #include "platform/core/DbError.h"
 #include "platform/core/MemTable.h"
+#include "platform/core/RecordSet.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/GridColor.h"
-#include "platform/widgets/GridDataLink.h"
 #include "platform/widgets/MessageBoxes.h"
+#include "platform/xml/XmlElement.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -26,43 +28,15 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace GridLayoutNames;
+namespace Param = ColumnParams;
 
 namespace {
-
-const QString kTitleFontName = QStringLiteral("Шрифт|Наименование");
-const QString kTitleFontColor = QStringLiteral("Шрифт|Цвет");
-const QString kTitleFontSize = QStringLiteral("Шрифт|Размер");
-const QString kSetupItem = QStringLiteral("Настройка таблицы");
-const QString kAutoFitItem = QStringLiteral("Автоподбор ширины колонок");
-const QString kDoubleHeightItem = QStringLiteral("Двойная высота строк");
-
-// Menu entries show their caption as it is; "&" would otherwise mark an accelerator.
-QAction* makeItem(QMenu* menu, const QString& caption)
-{
-    auto* item = new QAction(menu);
-    item->setText(QString(caption).replace(u'&', QStringLiteral("&&")));
-    item->setData(caption);
-    menu->addAction(item);
-    return item;
-}
-
-QString itemCaption(const QAction* item)
-{
-    return item->data().toString();
-}
-
-QString boolText(const QVariant& v)
-{
-    return flag(v.toBool());
-}
 
 template <typename T> T* named(T* object, const char* name)
 {
@@ -136,24 +110,23 @@ TfrmEditTableProperties::TfrmEditTableProperties(QWidget* parent)
 void TfrmEditTableProperties::buildTable()
 {
     MemTable* t = TblMemColumnsParams;
-    t->addField(QStringLiteral("NUM_COLUMN"), FieldType::Integer);
-    t->addField(QStringLiteral("NAME_FIELD"), FieldType::String, 100);
-    t->addField(QStringLiteral("CAPTION_COLUMN"), FieldType::String, 150);
-    t->addField(QStringLiteral("WIDTH_COLUMN"), FieldType::Integer);
-    t->addField(QStringLiteral("VISIBLE_COLUMN"), FieldType::Boolean);
-    t->addField(QStringLiteral("IS_READ_ONLY"), FieldType::Boolean);
-    t->addField(QStringLiteral("COLOR_FONT"), FieldType::Integer);
-    t->addField(QStringLiteral("NAME_FONT"), FieldType::String, 50);
-    t->addField(QStringLiteral("SIZE_FONT"), FieldType::Integer);
-    t->addField(QStringLiteral("FONT_IS_BOLD"), FieldType::Boolean);
-    t->addField(QStringLiteral("FONT_IS_ITALIC"), FieldType::Boolean);
-    t->addField(QStringLiteral("COUNT_EDIT_BUTTONS"), FieldType::Integer);
-    t->addField(QStringLiteral("ADDITIONAL_BUTTONS"), FieldType::String, 500);
-    t->addField(QStringLiteral("CHECK_BOXES"), FieldType::Boolean);
-    t->addField(QStringLiteral("SUM_BY_COLUMN"), FieldType::Boolean);
-    t->addField(QStringLiteral("DISPLAY_FORMAT"), FieldType::String, 20);
-    // Shows no text; its cell is painted in the row's font colour.
-    t->addCalcField(QStringLiteral("ColorFont"), FieldType::String, 1,
+    t->addField(Param::Number, FieldType::Integer);
+    t->addField(Param::FieldName, FieldType::String, 100);
+    t->addField(Param::Caption, FieldType::String, 150);
+    t->addField(Param::Width, FieldType::Integer);
+    t->addField(Param::Visible, FieldType::Boolean);
+    t->addField(Param::ReadOnly, FieldType::Boolean);
+    t->addField(Param::FontColor, FieldType::Integer);
+    t->addField(Param::FontName, FieldType::String, 50);
+    t->addField(Param::FontSize, FieldType::Integer);
+    t->addField(Param::Bold, FieldType::Boolean);
+    t->addField(Param::Italic, FieldType::Boolean);
+    t->addField(Param::ButtonCount, FieldType::Integer);
+    t->addField(Param::Buttons, FieldType::String, 500);
+    t->addField(Param::Checkboxes, FieldType::Boolean);
+    t->addField(Param::Sum, FieldType::Boolean);
+    t->addField(Param::Format, FieldType::String, 20);
+    t->addCalcField(Param::FontColorSample, FieldType::String, 1,
                     [](const MemTable&, int) { return QVariant(QString()); });
 }
 
@@ -172,58 +145,71 @@ void TfrmEditTableProperties::buildGrid()
     g->beginUpdate();
     struct ColumnDef
     {
-        const char* field;
+        const QString& field;
         const char* title;
         int width;
         bool vertical;
         bool check;
         bool centred;
+        bool readOnly;
+        // Its title copies the general value into every row.
+        bool titleButton;
     };
     const ColumnDef columnDefs[] = {
-        {"NUM_COLUMN", "№ п/п", 24, true, false, true},
-        {"CAPTION_COLUMN", "Заголовок", 150, false, false, false},
-        {"NAME_FIELD", "Поле данных", 120, false, false, false},
-        {"DISPLAY_FORMAT", "Формат", 70, false, false, false},
-        {"VISIBLE_COLUMN", "Видимость", 24, true, true, false},
-        {"WIDTH_COLUMN", "Ширина", 50, false, false, true},
-        {"IS_READ_ONLY", "Только чтение", 24, true, true, false},
-        {"NAME_FONT", "Шрифт|Наименование", 120, false, false, false},
-        {"ColorFont", "Шрифт|Цвет", 40, false, false, false},
-        {"SIZE_FONT", "Шрифт|Размер", 50, false, false, true},
-        {"FONT_IS_BOLD", "Шрифт|Стиль|Жирный", 24, true, true, false},
-        {"FONT_IS_ITALIC", "Шрифт|Стиль|Курсив", 24, true, true, false},
-        {"CHECK_BOXES", "Флажки", 24, true, true, false},
-        {"SUM_BY_COLUMN", "Сумма по колонке", 24, true, true, false},
-        {"COUNT_EDIT_BUTTONS", "Доп. кнопки", 70, false, false, true},
+        {Param::Number, "№ п/п", 24, true, false, true, true, false},
+        {Param::Caption, "Заголовок", 150, false, false, false, false, false},
+        {Param::FieldName, "Поле данных", 120, false, false, false, false, false},
+        {Param::Format, "Формат", 70, false, false, false, false, false},
+        {Param::Visible, "Видимость", 24, true, true, false, false, false},
+        {Param::Width, "Ширина", 50, false, false, true, false, false},
+        {Param::ReadOnly, "Только чтение", 24, true, true, false, false, false},
+        {Param::FontName, "Шрифт|Наименование", 120, false, false, false, false, true},
+        {Param::FontColorSample, "Шрифт|Цвет", 40, false, false, false, false, true},
+        {Param::FontSize, "Шрифт|Размер", 50, false, false, true, false, true},
+        {Param::Bold, "Шрифт|Стиль|Жирный", 24, true, true, false, false, false},
+        {Param::Italic, "Шрифт|Стиль|Курсив", 24, true, true, false, false, false},
+        {Param::Checkboxes, "Флажки", 24, true, true, false, false, false},
+        {Param::Sum, "Сумма по колонке", 24, true, true, false, false, false},
+        {Param::ButtonCount, "Доп. кнопки", 70, false, false, true, true, false},
     };
     for (const ColumnDef& s : columnDefs) {
-        GridColumn* c = g->addColumn(QString::fromUtf8(s.field));
+        GridColumn* c = g->addColumn(s.field);
         c->setTitleCaption(QString::fromUtf8(s.title));
         c->setWidth(s.width);
         c->setTitleVertical(s.vertical);
         c->setCheckboxes(s.check);
         if (s.centred)
             c->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        if (s.readOnly)
+            c->setReadOnly(true);
+        if (s.titleButton)
+            c->setTitleButton(true);
     }
-    g->column(0)->setReadOnly(true);
-    for (int i : {7, 8, 9})
-        g->column(i)->setTitleButton(true);
-    GridColumn* buttons = g->column(14);
-    buttons->setReadOnly(true);
+    // The count is set by the action list its button opens.
+    GridColumn* buttons = editorColumn(Param::ButtonCount);
     GridEditButton ellipsis;
     ellipsis.onClick = [this] { DBGridEh1Columns12EditButtons0Click(); };
     buttons->addEditButton(ellipsis);
     buttons->setAlwaysShowEditButton(true);
     g->endUpdate();
     g->setCellParamsHook([this](const GridColumn& column, int row, GridCellParams& params) {
-        if (column.fieldName() != QLatin1String("ColorFont"))
+        if (column.fieldName() != Param::FontColorSample)
             return;
         const QVariant v =
-            TblMemColumnsParams->value(row, TblMemColumnsParams->fieldIndex("COLOR_FONT"));
+            TblMemColumnsParams->value(row, TblMemColumnsParams->fieldIndex(Param::FontColor));
         if (!v.isNull())
             params.background = GridColor::toColor(v.toInt());
     });
     g->setMemTable(TblMemColumnsParams);
+}
+
+GridColumn* TfrmEditTableProperties::editorColumn(const QString& field) const
+{
+    for (int i = 0; i < DBGridEh1->columnCount(); ++i) {
+        if (DBGridEh1->column(i)->fieldName() == field)
+            return DBGridEh1->column(i);
+    }
+    return nullptr;
 }
 
 void TfrmEditTableProperties::buildLayout()
@@ -263,67 +249,92 @@ void TfrmEditTableProperties::buildLayout()
     resize(1000, 560);
 }
 
-// Layout document operations.
+// Editing a grid's layout.
+
+bool TfrmEditTableProperties::editGridLayout(DataGrid& grid, QObject* actionOwner,
+                                             QStringList& lines)
+{
+    listActions()->ActionOwner = actionOwner;
+    QStringList fields;
+    if (const RecordSet* records = grid.recordSet()) {
+        for (int i = 0; i < records->fieldCount(); ++i)
+            fields << records->field(i).name;
+    }
+    editorColumn(Param::FieldName)->setPickList(fields);
+    GridToLayout(&grid, nullptr);
+    if (exec() != QDialog::Accepted)
+        return false;
+    LayoutFromEditor(lines);
+    return true;
+}
+
+GridLayoutDescription TfrmEditTableProperties::editedLayout() const
+{
+    const MemTable* t = TblMemColumnsParams;
+    GridLayoutDescription layout;
+    layout.gridName = TargetGrid ? TargetGrid->objectName() : QString();
+    layout.doubleHeight = cbDoubleHeight->isChecked();
+    layout.fontSize = fontSizeValue();
+    layout.fontName = edtFontName->currentText();
+    layout.fontColor = boxFontColor->colorValue();
+    layout.evenRowColor = boxEvenRowColor->colorValue();
+    layout.oddRowColor = boxOddRowColor->colorValue();
+    for (int row = 0; row < t->recordCount(); ++row) {
+        const auto value = [t, row](const QString& field) {
+            return t->value(row, t->fieldIndex(field));
+        };
+        // A number left unset in the table stays unset in the document.
+        const auto number = [&value](const QString& field) -> std::optional<int> {
+            const QVariant v = value(field);
+            return v.isNull() ? std::nullopt : std::optional<int>(v.toInt());
+        };
+        GridLayoutDescription::Column c;
+        c.visible = value(Param::Visible).toBool();
+        c.fieldName = value(Param::FieldName).toString();
+        c.caption = value(Param::Caption).toString();
+        c.format = value(Param::Format).toString();
+        c.width = number(Param::Width);
+        c.readOnly = value(Param::ReadOnly).toBool();
+        c.fontColor = number(Param::FontColor);
+        c.fontName = value(Param::FontName).toString();
+        c.fontSize = number(Param::FontSize);
+        c.bold = value(Param::Bold).toBool();
+        c.italic = value(Param::Italic).toBool();
+        c.checkboxes = value(Param::Checkboxes).toBool();
+        c.sum = value(Param::Sum).toBool();
+        // The names stand between commas after a leading one; an empty name ends the list.
+        const QString names = value(Param::Buttons).toString();
+        for (int k = 2;; ++k) {
+            const QString name = GetDelimitedItem(k, names, QStringLiteral(","));
+            if (name.isEmpty())
+                break;
+            c.buttons << name;
+        }
+        layout.columns << c;
+    }
+    return layout;
+}
+
+void TfrmEditTableProperties::LayoutFromEditor(QStringList& lines)
+{
+    lines = GridLayoutWriter::write(editedLayout());
+}
+
+// Layout operations, handed over to the grid's layout and menu.
 
 void TfrmEditTableProperties::GridToLayout(DataGrid* grid, QStringList* lines)
 {
     if (grid)
         TargetGrid = grid;
-    LayoutText = TargetGrid ? GridLayoutWriter::write(*TargetGrid) : QStringList();
+    LayoutText = TargetGrid ? GridLayout::toLines(*TargetGrid) : QStringList();
     if (lines)
         *lines = LayoutText;
-}
-
-void TfrmEditTableProperties::LayoutFromEditor(QStringList& lines)
-{
-    MemTable* t = TblMemColumnsParams;
-    XmlElement root(TargetGrid ? TargetGrid->objectName() : QString());
-    root.setAttributes({
-        {DoubleHeight, flag(cbDoubleHeight->isChecked())},
-        {ColumnCount, QString::number(t->recordCount())},
-        {GridFontSize, QString::number(fontSizeValue())},
-        {FontName, edtFontName->currentText()},
-        {FontColor, QString::number(boxFontColor->colorValue())},
-        {EvenRowColor, QString::number(boxEvenRowColor->colorValue())},
-        {OddRowColor, QString::number(boxOddRowColor->colorValue())},
-    });
-    const auto value = [t](int row, const char* field) {
-        return t->value(row, t->fieldIndex(QLatin1String(field)));
-    };
-    for (int row = 0; row < t->recordCount(); ++row) {
-        XmlElement* e = root.appendChild(ColumnPrefix + QString::number(row));
-        const auto add = [e](const QString& name, const QString& text) {
-            e->appendChild(name)->setText(text);
-        };
-        add(Visible, boolText(value(row, "VISIBLE_COLUMN")));
-        add(FieldName, value(row, "NAME_FIELD").toString());
-        add(Caption, value(row, "CAPTION_COLUMN").toString());
-        add(Format, value(row, "DISPLAY_FORMAT").toString());
-        add(Width, value(row, "WIDTH_COLUMN").toString());
-        add(ReadOnly, boolText(value(row, "IS_READ_ONLY")));
-        add(FontColor, value(row, "COLOR_FONT").toString());
-        add(FontName, value(row, "NAME_FONT").toString());
-        add(ColumnFontSize, value(row, "SIZE_FONT").toString());
-        add(Bold, boolText(value(row, "FONT_IS_BOLD")));
-        add(Italic, boolText(value(row, "FONT_IS_ITALIC")));
-        add(Checkboxes, boolText(value(row, "CHECK_BOXES")));
-        add(Sum, boolText(value(row, "SUM_BY_COLUMN")));
-        XmlElement* buttons = e->appendChild(Buttons);
-        const QString text = value(row, "ADDITIONAL_BUTTONS").toString();
-        for (int k = 2;; ++k) {
-            const QString name = GetDelimitedItem(k, text, QStringLiteral(","));
-            if (name.isEmpty())
-                break;
-            buttons->appendChild(name);
-        }
-    }
-    lines = XmlTextWriter::toLines(root);
 }
 
 void TfrmEditTableProperties::ApplyLayout(const QStringList& lines)
 {
     if (TargetGrid)
-        GridLayoutReader::apply(lines, *TargetGrid);
+        GridLayout::apply(lines, *TargetGrid);
 }
 
 QString TfrmEditTableProperties::ChildText(const XmlElement* element, const QString& tag,
@@ -332,124 +343,60 @@ QString TfrmEditTableProperties::ChildText(const XmlElement* element, const QStr
     return GridLayoutReader::childText(element, tag, fallback);
 }
 
-// Grid set-up and context menu.
-
 void TfrmEditTableProperties::SetupGrid(QMenu* menu, const QStringList* lines, DataGrid* grid)
 {
     if (grid)
         TargetGrid = grid;
     if (!TargetGrid)
         return;
-    DataGrid* g = TargetGrid;
-    QStringList present;
-    GridToLayout(nullptr, &present);
-
-    g->setIndicatorMenu(menu);
-    g->setIndicatorDropDownSign(true);
-    connect(g, &DataGrid::indicatorTitleMouseDown, this,
-            &TfrmEditTableProperties::onIndicatorTitleMouseDown, Qt::UniqueConnection);
-    connect(g, &DataGrid::titleBtnClick, this, &TfrmEditTableProperties::onTitleBtnClick,
-            Qt::UniqueConnection);
-
-    ApplyLayout(lines && !lines->isEmpty() ? *lines : present);
-
-    bool doubleHeight = g->rowHeight() > g->font().pointSize();
-    if (menu) {
-        menu->clear();
-        for (int i = 0; i < g->columnCount(); ++i) {
-            QAction* item = makeItem(menu, g->column(i)->titleCaption().section(u'|', -1));
-            item->setCheckable(true);
-            connect(item, &QAction::triggered, this, [this, item] { ColumnItemClick(item); });
-        }
-        // "-" is the separator's caption; drawn, a separator shows only its line.
-        menu->addSeparator();
-        QAction* setup = makeItem(menu, kSetupItem);
-        connect(setup, &QAction::triggered, this, [this, setup] { TableSetupClick(setup); });
-        QAction* fit = makeItem(menu, kAutoFitItem);
-        connect(fit, &QAction::triggered, this, [this, fit] { AutoFitClick(fit); });
-        QAction* dbl = makeItem(menu, kDoubleHeightItem);
-        dbl->setCheckable(true);
-        dbl->setChecked(doubleHeight);
-        connect(dbl, &QAction::triggered, this, [this, dbl] { DoubleHeightClick(dbl); });
-    }
-    g->setRowHeight(doubleHeight ? g->font().pointSize() + 12 : 4);
-    g->setRowLines(1);
-}
-
-bool TfrmEditTableProperties::columnMatches(const QString& title, const QString& caption)
-{
-    return title == caption || title.contains(u'|' + caption);
-}
-
-DataGrid* TfrmEditTableProperties::gridOfItem(const QAction* item)
-{
-    const auto* menu = item ? qobject_cast<const QMenu*>(item->parent()) : nullptr;
-    const QObject* form = menu ? menu->parent() : nullptr;
-    if (!form)
-        return nullptr;
-    DataGrid* found = nullptr;
-    for (DataGrid* g : form->findChildren<DataGrid*>()) {
-        if (g->indicatorMenu() == menu)
-            found = g;
-    }
-    return found;
-}
-
-void TfrmEditTableProperties::onIndicatorTitleMouseDown(Qt::MouseButton button, const QPoint& pos)
-{
-    if (auto* grid = qobject_cast<DataGrid*>(sender()))
-        GridIndicatorTitleMouseDown(grid, button, pos);
-}
-
-void TfrmEditTableProperties::onTitleBtnClick(int index, GridColumn* column)
-{
-    if (auto* grid = qobject_cast<DataGrid*>(sender()))
-        GridTitleBtnClick(grid, index, column);
+    // The layout the grid had before is what this editor shows next.
+    GridToLayout(nullptr, nullptr);
+    // Table setup from the grid's menu opens this editor.
+    GridContextMenu::of(*TargetGrid)->setEditor(this);
+    GridLayout::setup(*TargetGrid, menu, lines ? *lines : QStringList());
 }
 
 void TfrmEditTableProperties::GridIndicatorTitleMouseDown(DataGrid* grid, Qt::MouseButton,
                                                           const QPoint& pos)
 {
-    QMenu* menu = grid->indicatorMenu();
-    if (!menu)
-        return;
-    for (int i = 0; i < grid->columnCount(); ++i) {
-        const GridColumn* c = grid->column(i);
-        for (QAction* item : menu->actions()) {
-            if (columnMatches(c->titleCaption(), itemCaption(item)))
-                item->setChecked(c->isVisible());
-        }
-    }
-    menu->popup(grid->mapToGlobal(pos));
+    if (grid)
+        GridContextMenu::popup(*grid, pos);
 }
 
 void TfrmEditTableProperties::GridTitleBtnClick(DataGrid* grid, int, GridColumn* column)
 {
-    GridDataLink* link = grid->dataLink();
-    if (!link || !column)
-        return;
-    try {
-        link->sortBy(column->fieldName());
-    } catch (const DbError& e) {
-        showError(e.message());
-    }
+    if (grid)
+        GridContextMenu::sortBy(*grid, column);
 }
 
 void TfrmEditTableProperties::ColumnItemClick(QAction* item)
 {
-    // Errors here are not shown.
-    try {
-        DataGrid* grid = gridOfItem(item);
-        if (!grid)
-            return;
-        const QString caption = itemCaption(item);
-        for (int i = 0; i < grid->columnCount(); ++i) {
-            GridColumn* c = grid->column(i);
-            if (columnMatches(c->titleCaption(), caption))
-                c->setVisible(!c->isVisible());
-        }
-    } catch (...) {
-    }
+    GridContextMenu::columnItemClick(item);
+}
+
+void TfrmEditTableProperties::TableSetupClick(QAction* item)
+{
+    GridContextMenu::tableSetupClick(item, this);
+}
+
+void TfrmEditTableProperties::AutoFitClick(QAction* item)
+{
+    GridContextMenu::autoFitClick(item);
+}
+
+void TfrmEditTableProperties::DoubleHeightClick(QAction* item)
+{
+    GridContextMenu::doubleHeightClick(item);
+}
+
+DataGrid* TfrmEditTableProperties::gridOfItem(const QAction* item)
+{
+    return GridContextMenu::gridOfItem(item);
+}
+
+bool TfrmEditTableProperties::columnMatches(const QString& title, const QString& caption)
+{
+    return GridContextMenu::columnMatches(title, caption);
 }
 
 void TfrmEditTableProperties::setListActions(TfrmListActions* form)
@@ -470,64 +417,6 @@ TfrmListActions* TfrmEditTableProperties::listActions()
     if (!m_listActions)
         m_listActions = new TfrmListActions(this);
     return m_listActions;
-}
-
-void TfrmEditTableProperties::TableSetupClick(QAction* item)
-{
-    const QObject* menu = item ? item->parent() : nullptr;
-    listActions()->ActionOwner = menu ? menu->parent() : nullptr;
-    DataGrid* grid = gridOfItem(item);
-    if (!grid)
-        return;
-    QStringList fields;
-    if (const GridDataLink* link = grid->dataLink()) {
-        for (int i = 0; i < link->fieldCount(); ++i)
-            fields << link->field(i).name;
-    }
-    DBGridEh1->column(2)->setPickList(fields);
-    GridToLayout(grid, nullptr);
-    if (exec() != QDialog::Accepted)
-        return;
-    QStringList lines;
-    LayoutFromEditor(lines);
-    SetupGrid(grid->indicatorMenu(), &lines, nullptr);
-}
-
-void TfrmEditTableProperties::AutoFitClick(QAction* item)
-{
-    DataGrid* grid = gridOfItem(item);
-    if (!grid)
-        return;
-    // Errors here are not shown; the sum comes first, so widths stay as they were.
-    try {
-        const GridDataLink* link = grid->dataLink();
-        if (!link)
-            throw DbError(QStringLiteral("Grid has no data"));
-        QList<int> widths;
-        int total = 10;
-        for (int i = 0; i < grid->columnCount(); ++i) {
-            const int f = link->fieldIndex(grid->column(i)->fieldName());
-            if (f < 0)
-                throw DbError(
-                    QStringLiteral("Field '%1' not found").arg(grid->column(i)->fieldName()));
-            widths << GridDataLink::displayWidth(link->field(f));
-            total += widths.last();
-        }
-        const double scale = double(grid->width()) / total;
-        grid->beginUpdate();
-        for (int i = 0; i < grid->columnCount(); ++i)
-            grid->column(i)->setWidth(int(widths[i] * scale));
-        grid->endUpdate();
-    } catch (...) {
-    }
-}
-
-void TfrmEditTableProperties::DoubleHeightClick(QAction* item)
-{
-    DataGrid* grid = gridOfItem(item);
-    if (!grid)
-        return;
-    grid->setRowHeight(item->isChecked() ? grid->font().pointSize() + 12 : 4);
 }
 
 // The dialog.
@@ -577,38 +466,37 @@ void TfrmEditTableProperties::FormShow()
             return text(tag, fallback) == QLatin1String("1");
         };
         t->append();
-        t->setValue(QStringLiteral("NUM_COLUMN"), int(n + 1));
-        t->setValue(QStringLiteral("CAPTION_COLUMN"), text(Caption, QString()));
-        t->setValue(QStringLiteral("NAME_FIELD"), text(FieldName, QString()));
-        t->setValue(QStringLiteral("DISPLAY_FORMAT"), text(Format, QString()));
-        t->setValue(QStringLiteral("VISIBLE_COLUMN"), isOne(Visible, QStringLiteral("1")));
-        t->setValue(QStringLiteral("WIDTH_COLUMN"), toInt(text(Width, QStringLiteral("40")), 40));
-        t->setValue(QStringLiteral("IS_READ_ONLY"), isOne(ReadOnly, QStringLiteral("1")));
-        t->setValue(QStringLiteral("NAME_FONT"), text(FontName, DefaultFontName));
-        t->setValue(QStringLiteral("COLOR_FONT"), toInt(text(FontColor, QStringLiteral("0")), 0));
-        t->setValue(QStringLiteral("SIZE_FONT"),
-                    toInt(text(ColumnFontSize, QStringLiteral("11")), 11));
-        t->setValue(QStringLiteral("FONT_IS_BOLD"), isOne(Bold, QStringLiteral("1")));
-        t->setValue(QStringLiteral("FONT_IS_ITALIC"), isOne(Italic, QStringLiteral("1")));
+        t->setValue(Param::Number, int(n + 1));
+        t->setValue(Param::Caption, text(Caption, QString()));
+        t->setValue(Param::FieldName, text(FieldName, QString()));
+        t->setValue(Param::Format, text(Format, QString()));
+        t->setValue(Param::Visible, isOne(Visible, QStringLiteral("1")));
+        t->setValue(Param::Width, toInt(text(Width, QStringLiteral("40")), 40));
+        t->setValue(Param::ReadOnly, isOne(ReadOnly, QStringLiteral("1")));
+        t->setValue(Param::FontName, text(FontName, DefaultFontName));
+        t->setValue(Param::FontColor, toInt(text(FontColor, QStringLiteral("0")), 0));
+        t->setValue(Param::FontSize, toInt(text(ColumnFontSize, QStringLiteral("11")), 11));
+        t->setValue(Param::Bold, isOne(Bold, QStringLiteral("1")));
+        t->setValue(Param::Italic, isOne(Italic, QStringLiteral("1")));
         bool checkboxes = false;
         if (isOne(Checkboxes, QStringLiteral("1")) && TargetGrid) {
             const int f = GridLayoutReader::exactField(*TargetGrid, text(FieldName, QString()));
             if (f >= 0) {
-                const FieldType type = TargetGrid->dataLink()->field(f).type;
+                const FieldType type = TargetGrid->recordSet()->field(f).type;
                 checkboxes = type == FieldType::Boolean || type == FieldType::Integer;
             }
         }
-        t->setValue(QStringLiteral("CHECK_BOXES"), checkboxes);
-        t->setValue(QStringLiteral("SUM_BY_COLUMN"), isOne(Sum, QStringLiteral("0")));
+        t->setValue(Param::Checkboxes, checkboxes);
+        t->setValue(Param::Sum, isOne(Sum, QStringLiteral("0")));
         int count = 0;
         if (const XmlElement* buttons = e->child(Buttons)) {
             count = int(buttons->childCount());
             QString names = QStringLiteral(",");
             for (qsizetype b = 0; b < buttons->childCount(); ++b)
                 names += buttons->childAt(b)->name() + u',';
-            t->setValue(QStringLiteral("ADDITIONAL_BUTTONS"), names);
+            t->setValue(Param::Buttons, names);
         }
-        t->setValue(QStringLiteral("COUNT_EDIT_BUTTONS"), count);
+        t->setValue(Param::ButtonCount, count);
         t->post();
     }
     t->enableControls();
@@ -644,7 +532,7 @@ QString TfrmEditTableProperties::realign(const QString& field, const QVariant& f
 void TfrmEditTableProperties::edtFontNameChange()
 {
     const QString name = edtFontName->currentText();
-    const QString error = realign(QStringLiteral("NAME_FONT"), PrevFontName, name);
+    const QString error = realign(Param::FontName, PrevFontName, name);
     PrevFontName = name;
     if (!error.isEmpty())
         showError(error);
@@ -655,7 +543,7 @@ void TfrmEditTableProperties::edtFontSizeChange()
     const int size = fontSizeValue();
     if (size == PrevFontSize)
         return;
-    const QString error = realign(QStringLiteral("SIZE_FONT"), PrevFontSize, size);
+    const QString error = realign(Param::FontSize, PrevFontSize, size);
     PrevFontSize = size;
     if (!error.isEmpty())
         showError(error);
@@ -675,7 +563,7 @@ void TfrmEditTableProperties::boxFontColorMouseUp(Qt::MouseButton button)
     if (button != Qt::LeftButton || !pickColor(boxFontColor))
         return;
     const int color = boxFontColor->colorValue();
-    const QString error = realign(QStringLiteral("COLOR_FONT"), PrevFontColor, color);
+    const QString error = realign(Param::FontColor, PrevFontColor, color);
     PrevFontColor = color;
     if (!error.isEmpty())
         showError(error);
@@ -691,15 +579,15 @@ void TfrmEditTableProperties::DBGridEh1TitleBtnClick(int, GridColumn* column)
 {
     QString field;
     QVariant value;
-    const QString title = column->titleCaption();
-    if (title == kTitleFontName) {
-        field = QStringLiteral("NAME_FONT");
+    const QString shown = column->fieldName();
+    if (shown == Param::FontName) {
+        field = Param::FontName;
         value = edtFontName->currentText();
-    } else if (title == kTitleFontSize) {
-        field = QStringLiteral("SIZE_FONT");
+    } else if (shown == Param::FontSize) {
+        field = Param::FontSize;
         value = fontSizeValue();
-    } else if (title == kTitleFontColor) {
-        field = QStringLiteral("COLOR_FONT");
+    } else if (shown == Param::FontColorSample) {
+        field = Param::FontColor;
         value = PrevFontColor;
     } else {
         return;
@@ -723,7 +611,7 @@ void TfrmEditTableProperties::DBGridEh1Columns12EditButtons0Click()
     MemTable* t = TblMemColumnsParams;
     TfrmListActions* dialog = listActions();
     try {
-        dialog->SelectedActions = t->asString(QStringLiteral("ADDITIONAL_BUTTONS"));
+        dialog->SelectedActions = t->asString(Param::Buttons);
         if (dialog->exec() != QDialog::Accepted)
             return;
         QString text = QStringLiteral(",");
@@ -735,8 +623,8 @@ void TfrmEditTableProperties::DBGridEh1Columns12EditButtons0Click()
             }
         }
         t->edit();
-        t->setValue(QStringLiteral("COUNT_EDIT_BUTTONS"), count);
-        t->setValue(QStringLiteral("ADDITIONAL_BUTTONS"), text);
+        t->setValue(Param::ButtonCount, count);
+        t->setValue(Param::Buttons, text);
         t->post();
     } catch (const DbError& e) {
         showError(e.message());

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+struct GridLayoutDescription;
 class MemTable;
 class XmlElement;
 class ColorBox;
@@ -18,33 +19,37 @@ class QComboBox;
 class QMenu;
 class QPushButton;
 
-// The table properties editor and the home of the grid layout operations: writing a grid's
-// layout document, reading one into a grid, setting a grid up with its context menu, and the
-// modal dialog that edits a document's general properties and columns.
+// The table properties editor: a modal dialog that edits a grid layout document's general
+// properties and columns. The layout operations themselves belong to GridLayout and
+// GridContextMenu; the ones named here hand over to them.
 class TfrmEditTableProperties : public QDialog
 {
     Q_OBJECT
   public:
     explicit TfrmEditTableProperties(QWidget* parent = nullptr);
 
-    // Layout document operations.
-    void GridToLayout(DataGrid* grid, QStringList* lines);
+    // Shows the grid's layout for editing; on OK gives the edited document in lines.
+    // actionOwner is the window whose actions the additional buttons offer.
+    bool editGridLayout(DataGrid& grid, QObject* actionOwner, QStringList& lines);
+    // The layout as the editor holds it.
+    GridLayoutDescription editedLayout() const;
     void LayoutFromEditor(QStringList& lines);
+
+    // Layout operations on TargetGrid (grid, when given, becomes it).
+    void GridToLayout(DataGrid* grid, QStringList* lines);
     void ApplyLayout(const QStringList& lines);
+    void SetupGrid(QMenu* menu, const QStringList* lines, DataGrid* grid);
     static QString ChildText(const XmlElement* element, const QString& tag,
                              const QString& fallback);
 
-    // Grid set-up and the handlers it installs.
-    void SetupGrid(QMenu* menu, const QStringList* lines, DataGrid* grid);
+    // The grid menu's handlers; table setup opens this editor.
     void GridIndicatorTitleMouseDown(DataGrid* grid, Qt::MouseButton button, const QPoint& pos);
     void GridTitleBtnClick(DataGrid* grid, int index, GridColumn* column);
     void ColumnItemClick(QAction* item);
     void TableSetupClick(QAction* item);
     void AutoFitClick(QAction* item);
     void DoubleHeightClick(QAction* item);
-    // The grid whose indicator menu holds item: the last such grid of the menu's form.
     static DataGrid* gridOfItem(const QAction* item);
-    // Whether a column with this title answers to a menu entry with this caption.
     static bool columnMatches(const QString& title, const QString& caption);
 
     // The action list dialog used for additional buttons; found among the application's
@@ -63,6 +68,8 @@ class TfrmEditTableProperties : public QDialog
     void btnApplyClick();
     // The general font size as the editor reads it: its text, 7 when that is not a number.
     int fontSizeValue() const;
+    // The editor grid's column showing the table's field.
+    GridColumn* editorColumn(const QString& field) const;
 
     QPointer<DataGrid> TargetGrid;
     QStringList LayoutText;
@@ -92,8 +99,6 @@ class TfrmEditTableProperties : public QDialog
     // Gives every row whose field equals from the value to, then restores the current row.
     QString realign(const QString& field, const QVariant& from, const QVariant& to);
     bool pickColor(ColorBox* box);
-    void onIndicatorTitleMouseDown(Qt::MouseButton button, const QPoint& pos);
-    void onTitleBtnClick(int index, GridColumn* column);
     void showError(const QString& message);
 
     QPointer<TfrmListActions> m_listActions;

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "grid/GridLayout.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "grid/Utils.h"
 #include "platform/core/DataSource.h"
@@ -10,6 +11,7 @@
 #include "platform/widgets/GridColor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QtTest>
 
@@ -572,6 +574,53 @@ class TestGridLayout : public QObject
         editor.SetupGrid(f.menu, &empty, nullptr);
         QCOMPARE(f.grid->column(0)->width(), 77);
         QCOMPARE(f.menu->actions().size(), 6);
+    }
+
+    // What the main window does at start and at close, with no properties editor anywhere:
+    // the stored layout goes on the grid and comes back from it unchanged, so closing never
+    // stores an empty layout over it.
+    void storedLayoutKeptWithoutEditor_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("a stored layout") << true;
+        QTest::newRow("nothing stored: the design") << false;
+    }
+
+    void storedLayoutKeptWithoutEditor()
+    {
+        QFETCH(bool, stored);
+        Form saved;
+        GridColumn* c = saved.grid->addColumn(QStringLiteral("AMOUNT"));
+        c->setTitleCaption(QStringLiteral("Оплата|обучения"));
+        c->setWidth(67);
+        c->setVisible(false);
+        c->addFooter({QStringLiteral("AMOUNT")});
+        GridEditButton button;
+        button.action = saved.add;
+        c->addEditButton(button);
+        saved.grid->addColumn(QStringLiteral("FLAG"))->setCheckboxes(true);
+        saved.grid->setFont(font(QStringLiteral("Arial"), 12));
+        saved.grid->setRowHeight(24);
+        const QStringList savedLines = GridLayout::toLines(*saved.grid);
+
+        Form f;
+        f.grid->addColumn(QStringLiteral("NAME"))->setTitleCaption(QStringLiteral("Имя"));
+        const QStringList design = GridLayout::toLines(*f.grid);
+        // Stored as the data module gives it back: every line ended by CR LF.
+        const QString text =
+            stored ? savedLines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") : QString();
+        GridLayout::setupFromStoredText(*f.grid, f.menu, text);
+
+        const QStringList expected = stored ? savedLines : design;
+        QCOMPARE(GridLayout::toLines(*f.grid), expected);
+        QCOMPARE(f.grid->columnCount(), stored ? 2 : 1);
+        QCOMPARE(f.grid->indicatorMenu(), f.menu);
+        QCOMPARE(f.menu->actions().size(), f.grid->columnCount() + 4);
+        QCOMPARE(f.menu->actions().last()->isChecked(), stored);
+        if (stored)
+            QCOMPARE(f.grid->column(0)->editButtons().value(0).action.data(), f.add);
+        for (QWidget* w : QApplication::allWidgets())
+            QVERIFY(!qobject_cast<TfrmEditTableProperties*>(w));
     }
 
     void autoFit_data()

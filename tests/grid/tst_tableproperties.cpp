@@ -1,5 +1,7 @@
 #include "grid/ColorBox.h"
 #include "grid/FontSizeSpinBox.h"
+#include "grid/GridContextMenu.h"
+#include "grid/GridLayout.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "grid/TfrmListActions.h"
 #include "platform/core/MemTable.h"
@@ -492,6 +494,66 @@ class TestTableProperties : public QObject
             editor.LayoutFromEditor(lines);
             QVERIFY(lines.contains(QStringLiteral("    <Доп_Кнопки/>")));
         }
+    }
+
+    // A grid set up by the layout service alone: "table setup" opens the editor given to the
+    // grid's menu, else the one on the grid's form, else one it makes there once.
+    void tableSetupReachesAnEditor_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::newRow("none: made on the form") << "none";
+        QTest::newRow("the form's own") << "form";
+        QTest::newRow("the one given wins") << "given";
+    }
+
+    void tableSetupReachesAnEditor()
+    {
+        QFETCH(QString, editor);
+        Form f;
+        f.grid->addColumn(QStringLiteral("NAME"))->setTitleCaption(QStringLiteral("Фамилия"));
+        f.grid->addColumn(QStringLiteral("NUM"))->setTitleCaption(QStringLiteral("Курс"));
+        TfrmListActions dialog;
+        TfrmEditTableProperties given;
+        given.setListActions(&dialog);
+        TfrmEditTableProperties* own = nullptr;
+        if (editor != QLatin1String("none")) {
+            own = new TfrmEditTableProperties(&f.window);
+            own->setListActions(&dialog);
+        }
+        GridLayout::setup(*f.grid, f.menu, {});
+        if (editor == QLatin1String("given"))
+            GridContextMenu::of(*f.grid)->setEditor(&given);
+        QAction* setup = f.menu->actions().at(f.menu->actions().size() - 3);
+        QCOMPARE(setup->text(), QStringLiteral("Настройка таблицы"));
+
+        QList<TfrmEditTableProperties*> shown;
+        for (int pass = 0; pass < 2; ++pass) {
+            onModal<TfrmEditTableProperties>([&](TfrmEditTableProperties* e) {
+                shown << e;
+                QCOMPARE(e->TblMemColumnsParams->recordCount(), 2);
+                e->TblMemColumnsParams->first();
+                e->TblMemColumnsParams->setValue(QStringLiteral("VISIBLE_COLUMN"), pass == 1);
+                e->btnApply->click();
+            });
+            setup->trigger();
+            QCOMPARE(f.grid->column(0)->isVisible(), pass == 1);
+            // The menu is built again from the new layout.
+            setup = f.menu->actions().at(f.menu->actions().size() - 3);
+        }
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0], shown[1]);
+        const QList<TfrmEditTableProperties*> onForm =
+            f.window.findChildren<TfrmEditTableProperties*>();
+        if (editor == QLatin1String("given")) {
+            QCOMPARE(shown[0], &given);
+        } else {
+            QCOMPARE(onForm.size(), 1);
+            QCOMPARE(shown[0], onForm.first());
+            if (own)
+                QCOMPARE(shown[0], own);
+        }
+        // Additional buttons offer the actions of the menu's form.
+        QCOMPARE(dialog.ActionOwner.data(), &f.window);
     }
 
     void tableSetupRebuildsTheGrid_data()
