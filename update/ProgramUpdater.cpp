@@ -3,12 +3,16 @@
 #include "update/BuildVerifier.h"
 #include "update/ExecutableReplacer.h"
 #include "update/UnzipEntry.h"
+#include "update/UpdateLog.h"
 #include "update/Utils.h"
 
 #include <QByteArray>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QUrl>
+
+#include <exception>
 
 namespace {
 
@@ -34,6 +38,12 @@ QString valueOf(const QStringList& lines, const QString& name)
             return line.mid(separator + 1);
     }
     return {};
+}
+
+// The server as a log line may show it: no user or password.
+QString shownServer(const QString& serverUrl)
+{
+    return QUrl(serverUrl).toString(QUrl::RemoveUserInfo);
 }
 
 } // namespace
@@ -64,6 +74,8 @@ QString ProgramUpdater::archiveUrl(const QString& version) const
 
 bool ProgramUpdater::UpdateProgram() const
 {
+    const QString server = shownServer(m_serverUrl);
+    QString version;
     try {
         const QString fileName = QFileInfo(m_executablePath).fileName();
 
@@ -72,28 +84,48 @@ bool ProgramUpdater::UpdateProgram() const
         for (QString& line : versionList)
             line = lowerLatinLetters(line);
 
-        const QString version = valueOf(versionList, fileName);
+        version = valueOf(versionList, fileName);
         if (version == m_runningVersion)
             return false;
+        if (version.isEmpty() && !versionList.isEmpty())
+            qCWarning(lcUpdate, "update from %s: the version list names no build of %s",
+                      qUtf8Printable(server), qUtf8Printable(fileName));
 
         QByteArray archive;
         GetUrlData(archiveUrl(version), archive);
-        if (archive.isEmpty())
+        if (archive.isEmpty()) {
+            qCWarning(lcUpdate, "update from %s: no archive of version %s", qUtf8Printable(server),
+                      qUtf8Printable(version));
             return false;
+        }
 
         QByteArray build;
         UnzipEntry(archive, build, fileName);
-        if (build.isEmpty())
+        if (build.isEmpty()) {
+            qCWarning(lcUpdate, "update from %s: the archive of version %s holds no %s",
+                      qUtf8Printable(server), qUtf8Printable(version), qUtf8Printable(fileName));
             return false;
+        }
 
         QByteArray signature;
         UnzipEntry(archive, signature, fileName + QStringLiteral(".sig"));
-        if (!BuildVerifier(m_publicKey).verify(build, signature))
+        if (!BuildVerifier(m_publicKey).verify(build, signature)) {
+            qCWarning(lcUpdate, "update from %s: the build of version %s fails the signature check",
+                      qUtf8Printable(server), qUtf8Printable(version));
             return false;
+        }
 
         ExecutableReplacer(m_executablePath).replaceWith(build);
+        qCInfo(lcUpdate, "update from %s: version %s installed as %s", qUtf8Printable(server),
+               qUtf8Printable(version), qUtf8Printable(m_executablePath));
         return true;
+    } catch (const std::exception& e) {
+        qCWarning(lcUpdate, "update from %s to version %s failed: %s", qUtf8Printable(server),
+                  qUtf8Printable(version), e.what());
+        return false;
     } catch (...) {
+        qCWarning(lcUpdate, "update from %s to version %s failed", qUtf8Printable(server),
+                  qUtf8Printable(version));
         return false;
     }
 }
@@ -101,5 +133,8 @@ bool ProgramUpdater::UpdateProgram() const
 bool ProgramUpdater::startNewInstance() const
 {
     const QFileInfo executable(m_executablePath);
-    return QProcess::startDetached(m_executablePath, {}, executable.absolutePath());
+    if (QProcess::startDetached(m_executablePath, {}, executable.absolutePath()))
+        return true;
+    qCWarning(lcUpdate, "cannot start the updated program %s", qUtf8Printable(m_executablePath));
+    return false;
 }

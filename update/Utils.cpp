@@ -1,5 +1,9 @@
 #include "update/Utils.h"
 
+#include "update/UpdateLog.h"
+
+#include <QUrl>
+
 #include <curl/curl.h>
 
 #include <exception>
@@ -59,9 +63,17 @@ CurlHandle newClient()
     return curl;
 }
 
+// The address as a log line may show it: no user or password.
+QByteArray shownUrl(const QString& url)
+{
+    return QUrl(url).toString(QUrl::RemoveUserInfo).toUtf8();
+}
+
 // The body when an answer came, nothing on a transport failure.
 std::optional<QByteArray> httpGet(const QString& url)
 {
+    // Outlives the handle, which may write to it until it is cleaned up.
+    char failure[CURL_ERROR_SIZE] = {};
     CurlHandle curl = newClient();
     Transfer transfer;
     const std::string address = url.toStdString();
@@ -75,12 +87,19 @@ std::optional<QByteArray> httpGet(const QString& url)
     setOption(curl.get(), CURLOPT_NOSIGNAL, 1L);
     setOption(curl.get(), CURLOPT_WRITEFUNCTION, &appendBody);
     setOption(curl.get(), CURLOPT_WRITEDATA, &transfer);
+    setOption(curl.get(), CURLOPT_ERRORBUFFER, failure);
 
     const CURLcode code = curl_easy_perform(curl.get());
     if (transfer.error)
         std::rethrow_exception(transfer.error);
-    if (code != CURLE_OK)
+    if (code != CURLE_OK) {
+        qCWarning(lcUpdate, "GET %s: no answer: %s", shownUrl(url).constData(),
+                  failure[0] != '\0' ? failure : curl_easy_strerror(code));
         return std::nullopt;
+    }
+    long status = 0;
+    if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400)
+        qCWarning(lcUpdate, "GET %s: the server answered %ld", shownUrl(url).constData(), status);
     return transfer.body;
 }
 

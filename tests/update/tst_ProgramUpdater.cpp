@@ -44,6 +44,28 @@ QByteArray runAndReadMarker(const QString& executable)
     return marker;
 }
 
+// The log messages sent while it lives, kept instead of printed.
+class MessageCapture
+{
+  public:
+    MessageCapture()
+    {
+        captured.clear();
+        previous = qInstallMessageHandler(&MessageCapture::keep);
+    }
+    ~MessageCapture() { qInstallMessageHandler(previous); }
+    static QStringList lines() { return captured; }
+
+  private:
+    static void keep(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (type == QtWarningMsg)
+            captured.append(QString::fromLatin1(context.category) + ": " + text);
+    }
+    static inline QStringList captured;
+    QtMessageHandler previous = nullptr;
+};
+
 enum ServerMode
 {
     Serve,
@@ -240,8 +262,22 @@ void TestProgramUpdater::refusesAndKeepsExecutable()
     const QString url =
         serverMode == NoServer ? LoopbackHttpServer::closedPortUrl() : server.baseUrl();
 
-    QVERIFY(!ProgramUpdater(url, publicKey, executable, "1.0.0.2").UpdateProgram());
+    QStringList warnings;
+    {
+        const MessageCapture capture;
+        QVERIFY(!ProgramUpdater(url, publicKey, executable, "1.0.0.2").UpdateProgram());
+        warnings = MessageCapture::lines();
+    }
     QCOMPARE(server.targets(), targets);
+    // A refused update leaves a line for the log naming the server, never the key.
+    if (listReply.body == "selvora=1.0.0.2\r\n") {
+        QCOMPARE(warnings, QStringList{});
+    } else {
+        const QString address = QUrl(url).authority();
+        QVERIFY2(!warnings.filter("selvora.update: ").filter(address).isEmpty(),
+                 qPrintable(warnings.join('\n')));
+        QVERIFY2(warnings.filter(publicKey).isEmpty(), qPrintable(warnings.join('\n')));
+    }
     QCOMPARE(folderEntries(folder.path()), QStringList{"Selvora"});
     QCOMPARE(readAll(executable), m_oldBuild);
     QCOMPARE(QFile::permissions(executable), permissions);

@@ -1,0 +1,3 @@
+#include "platform/core/DbLog.h"
+
+Q_LOGGING_CATEGORY(lcDb, "selvora.db", QtInfoMsg)
