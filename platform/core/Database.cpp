@@ -62,7 +62,7 @@ Database::~Database()
 IAttachment* Database::attachment() const
 {
     if (!m_attachment)
-        throw DbError(QStringLiteral("Database not connected"));
+        throw DbError(QStringLiteral("Нет соединения с базой данных"));
     return m_attachment.get();
 }
 

@@ -70,7 +70,7 @@ template <typename T> void write(char* p, T v)
 QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
 {
     if (!att || !tra)
-        throw DbError(QStringLiteral("Blob read needs an active transaction"));
+        throw DbError(QStringLiteral("Для чтения большого поля нужна активная транзакция"));
     return FbClient::call([&](ThrowStatusWrapper* st) {
         // Released on the way out when a segment call fails; a successful close frees it.
         FbRef<IBlob> blob(att->openBlob(st, tra, &id, 0, nullptr));
@@ -92,7 +92,7 @@ QByteArray readBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id)
 ISC_QUAD writeBlob(IAttachment* att, ITransaction* tra, const QByteArray& data)
 {
     if (!att || !tra)
-        throw DbError(QStringLiteral("Blob write needs an active transaction"));
+        throw DbError(QStringLiteral("Для записи большого поля нужна активная транзакция"));
     return FbClient::call([&](ThrowStatusWrapper* st) {
         ISC_QUAD id{};
         FbRef<IBlob> blob(att->createBlob(st, tra, &id, 0, nullptr));
@@ -233,7 +233,7 @@ void MessageCodec::encode(QByteArray& msg, int i, const QVariant& value, IAttach
         const double d = isText ? value.toString().trimmed().replace(',', '.').toDouble(&ok)
                                 : value.toDouble(&ok);
         if (!ok)
-            throw DbError(QStringLiteral("'%1' is not a valid number").arg(value.toString()));
+            throw DbError(QStringLiteral("'%1' не является числом").arg(value.toString()));
         return qint64(std::llround(d * double(pow10(-scale < 0 ? 0 : -scale))));
     };
     switch (s.sqlType) {
@@ -259,7 +259,7 @@ void MessageCodec::encode(QByteArray& msg, int i, const QVariant& value, IAttach
         if (isText)
             d = QDate::fromString(value.toString().trimmed(), QStringLiteral("dd.MM.yyyy"));
         if (!d.isValid())
-            throw DbError(QStringLiteral("'%1' is not a valid date").arg(value.toString()));
+            throw DbError(QStringLiteral("'%1' не является датой").arg(value.toString()));
         write<ISC_DATE>(p, ISC_DATE(d.toJulianDay() - kJulianOffset));
         break;
     }
@@ -293,6 +293,6 @@ void MessageCodec::encode(QByteArray& msg, int i, const QVariant& value, IAttach
         write<ISC_QUAD>(p, writeBlob(att, tra, textBytes(value)));
         break;
     default:
-        throw DbError(QStringLiteral("Unsupported parameter type %1").arg(s.sqlType));
+        throw DbError(QStringLiteral("Неподдерживаемый тип параметра %1").arg(s.sqlType));
     }
 }

@@ -102,7 +102,7 @@ void SqlStatement::closeCursor()
 IStatement* SqlStatement::statement() const
 {
     if (!m_stmt)
-        throw DbError(QStringLiteral("Statement is not prepared"));
+        throw DbError(QStringLiteral("Запрос не подготовлен"));
     return m_stmt.get();
 }
 
@@ -116,7 +116,7 @@ void SqlStatement::prepare()
     if (m_stmt)
         return;
     if (!m_db || !m_tr)
-        throw DbError(QStringLiteral("Statement has no database or transaction"));
+        throw DbError(QStringLiteral("Запрос не связан с базой данных или транзакцией"));
     if (m_autoStart)
         m_tr->startIfNeeded();
     IAttachment* att = m_db->attachment();
@@ -275,7 +275,7 @@ QVariant SqlStatement::decode(const QByteArray& msg, int i) const
 {
     if (i < 0 || i >= m_out.count()) {
         statement();
-        throw DbError(QStringLiteral("Field index %1 out of range").arg(i));
+        throw DbError(QStringLiteral("Номер поля %1 вне диапазона").arg(i));
     }
     return m_out.decode(msg, i, m_db ? m_db->attachment() : nullptr,
                         m_tr && m_tr->active() ? m_tr->handle() : nullptr);
@@ -292,6 +292,6 @@ QVariant SqlStatement::value(const QString& name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Field %1 not found").arg(name));
+        throw DbError(QStringLiteral("Поле %1 не найдено").arg(name));
     return value(i);
 }

@@ -44,7 +44,7 @@ QByteArray buildTpb(const QStringList& lines)
             }
         }
         if (!known && !line.isEmpty())
-            throw DbError(QStringLiteral("Unknown transaction parameter: %1").arg(line));
+            throw DbError(QStringLiteral("Неизвестный параметр транзакции: %1").arg(line));
     }
     return tpb;
 }
@@ -85,16 +85,16 @@ void Transaction::setDatabase(Database* db)
 ITransaction* Transaction::handle() const
 {
     if (!m_handle)
-        throw DbError(QStringLiteral("Transaction is not active"));
+        throw DbError(QStringLiteral("Транзакция не активна"));
     return m_handle.get();
 }
 
 void Transaction::start()
 {
     if (!m_db)
-        throw DbError(QStringLiteral("Transaction has no database"));
+        throw DbError(QStringLiteral("Транзакция не связана с базой данных"));
     if (m_handle)
-        throw DbError(QStringLiteral("Transaction is already active"));
+        throw DbError(QStringLiteral("Транзакция уже активна"));
     const QByteArray tpb = buildTpb(m_params);
     IAttachment* att = m_db->attachment();
     m_handle.reset(FbClient::call([&](ThrowStatusWrapper* st) {

@@ -109,7 +109,7 @@ void TstFbResources::failedPrepareLeavesStatementUnprepared()
         st.decode(QByteArray(64, '\0'), 0);
         QFAIL("a row was decoded without a prepared statement");
     } catch (const DbError& e) {
-        QCOMPARE(e.message(), QStringLiteral("Statement is not prepared"));
+        QCOMPARE(e.message(), QStringLiteral("Запрос не подготовлен"));
     }
 
     st.setSql(QStringLiteral("select NOTE from T where ID = :ID"));
