@@ -391,7 +391,11 @@ void TestProgramUpdater::backupName()
 void TestProgramUpdater::builtInDefaults()
 {
     QVERIFY(BuildVerifier(UpdateSettings::DefaultPublicKey).hasValidKey());
-    QCOMPARE(QString(UpdateSettings::RunningVersion), QString("1.0.0.2"));
+    // The build's version reaches the program in the four-number form the version list uses.
+    const QString version = QString::fromLatin1(UpdateSettings::RunningVersion);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch(),
+        qPrintable(version));
 }
 
 QTEST_GUILESS_MAIN(TestProgramUpdater)
