@@ -23,7 +23,7 @@ struct RowChangeGuard
 
 } // namespace
 
-Dataset::Dataset(QObject* parent) : QObject(parent), m_select(new SqlStatement(this))
+Dataset::Dataset(QObject* parent) : RecordSet(parent), m_select(new SqlStatement(this))
 {
     m_detailTimer.setSingleShot(true);
     connect(&m_detailTimer, &QTimer::timeout, this, &Dataset::reloadFromMaster);
@@ -382,11 +382,18 @@ void Dataset::setValue(const QString& name, const QVariant& v)
     const int f = fieldIndex(name);
     if (f < 0)
         throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+    setValue(f, v);
+}
+
+void Dataset::setValue(int field, const QVariant& v)
+{
     if (!isOpen())
         throw DbError(QStringLiteral("Dataset is not open"));
+    if (field < 0 || field >= fieldCount())
+        throw DbError(QStringLiteral("Field index %1 out of range").arg(field));
     if (m_state == State::Browse)
         edit();
-    m_edit[f] = v;
+    m_edit[field] = v;
     emit rowChanged(m_editRow);
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "platform/core/FieldType.h"
+#include "platform/core/RecordSet.h"
 
 #include <QHash>
-#include <QObject>
 #include <QStringList>
 #include <QTimer>
-#include <QVariant>
 #include <vector>
 
 class Database;
@@ -19,19 +17,10 @@ class SqlStatement;
 // Parameters of the modifying statements take the current value of the column of the same name;
 // "OLD_x" the value column x had when the row was read; "MAS_ID" the master's current ID.
 // A refresh parameter that names no column takes the select's value of that parameter.
-class Dataset : public QObject
+class Dataset : public RecordSet
 {
     Q_OBJECT
   public:
-    enum class State
-    {
-        Inactive,
-        Browse,
-        Edit,
-        Insert
-    };
-    Q_ENUM(State)
-
     explicit Dataset(QObject* parent = nullptr);
     ~Dataset() override;
 
@@ -74,60 +63,48 @@ class Dataset : public QObject
 
     void open();
     void close();
-    bool isOpen() const { return m_state != State::Inactive; }
-    State state() const { return m_state; }
-    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    bool isOpen() const override { return m_state != State::Inactive; }
+    State state() const override { return m_state; }
 
-    int fieldCount() const { return int(m_fields.size()); }
-    const FieldInfo& field(int i) const { return m_fields[size_t(i)]; }
-    int fieldIndex(const QString& name) const;
+    int fieldCount() const override { return int(m_fields.size()); }
+    const FieldInfo& field(int i) const override { return m_fields[size_t(i)]; }
+    int fieldIndex(const QString& name) const override;
     QStringList fieldNames() const;
 
-    // Rows read so far (the whole set once allFetched()).
-    int recordCount() const { return int(m_rows.size()); }
-    bool allFetched() const { return m_allFetched; }
-    int fetchMore(int rows);
-    void fetchAll();
+    int recordCount() const override { return int(m_rows.size()); }
+    bool allFetched() const override { return m_allFetched; }
+    int fetchMore(int rows) override;
+    void fetchAll() override;
 
-    int currentRow() const { return m_current; }
-    void setCurrentRow(int row);
+    int currentRow() const override { return m_current; }
+    void setCurrentRow(int row) override;
     void first() { setCurrentRow(0); }
     bool locate(const QString& fieldName, const QVariant& value);
 
-    QVariant value(int row, int field) const;
+    QVariant value(int row, int field) const override;
     QVariant value(const QString& name) const;
     QString asString(const QString& name) const;
     int asInteger(const QString& name) const;
     QDate asDate(const QString& name) const;
     // Puts the set into editing state by itself when browsing.
     void setValue(const QString& name, const QVariant& value);
+    void setValue(int field, const QVariant& value) override;
 
-    void append();
-    void edit();
-    void post();
-    void cancel();
-    void remove();
+    void append() override;
+    void edit() override;
+    void post() override;
+    void cancel() override;
+    void remove() override;
     void refreshCurrentRow();
     // Whether the last post found its row again with the refresh statement.
     bool lastRefreshFound() const { return m_lastRefreshFound; }
     // Sets a stored value of a row that is not being edited (a looked-up name, say).
     void setRowValue(int row, const QString& name, const QVariant& value);
-    void sortBy(const QString& fieldName);
+    void sortBy(const QString& fieldName) override;
 
   signals:
     void afterOpen();
     void afterClose();
-    void afterScroll();
-    void stateChanged(Dataset::State state);
-    void afterPost();
-    void afterDelete();
-    void aboutToReset();
-    void reset();
-    void rowsAboutToBeInserted(int first, int last);
-    void rowsInserted(int first, int last);
-    void rowAboutToBeRemoved(int row);
-    void rowRemoved(int row);
-    void rowChanged(int row);
     // A failure in work the set did by itself (a detail following its master).
     void failed(const QString& message);
 

@@ -1,28 +1,26 @@
 #include "platform/core/DatasetModel.h"
 
-#include "platform/core/Dataset.h"
-
 #include <QDate>
 #include <QDateTime>
 
-DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
-    : QAbstractTableModel(parent), m_dataset(dataset)
+DatasetModel::DatasetModel(RecordSet* records, QObject* parent)
+    : QAbstractTableModel(parent), m_records(records)
 {
-    connect(dataset, &Dataset::aboutToReset, this, [this] {
+    connect(records, &RecordSet::aboutToReset, this, [this] {
         m_resetting = true;
         beginResetModel();
     });
-    connect(dataset, &Dataset::reset, this, [this] {
+    connect(records, &RecordSet::reset, this, [this] {
         m_resetting = false;
         endResetModel();
     });
-    connect(dataset, &Dataset::rowsAboutToBeInserted, this,
+    connect(records, &RecordSet::rowsAboutToBeInserted, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
-    connect(dataset, &Dataset::rowsInserted, this, [this] { endInsertRows(); });
-    connect(dataset, &Dataset::rowAboutToBeRemoved, this,
+    connect(records, &RecordSet::rowsInserted, this, [this] { endInsertRows(); });
+    connect(records, &RecordSet::rowAboutToBeRemoved, this,
             [this](int row) { beginRemoveRows({}, row, row); });
-    connect(dataset, &Dataset::rowRemoved, this, [this] { endRemoveRows(); });
-    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
+    connect(records, &RecordSet::rowRemoved, this, [this] { endRemoveRows(); });
+    connect(records, &RecordSet::rowChanged, this, [this](int row) {
         if (row >= 0 && columnCount() > 0)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
@@ -30,12 +28,12 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
 
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || m_resetting ? 0 : m_dataset->recordCount();
+    return parent.isValid() || m_resetting ? 0 : m_records->recordCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || m_resetting ? 0 : m_dataset->fieldCount();
+    return parent.isValid() || m_resetting ? 0 : m_records->fieldCount();
 }
 
 QString DatasetModel::displayText(const QVariant& v, int scale)
@@ -64,11 +62,14 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || m_resetting)
         return QVariant();
-    if (role == Qt::DisplayRole)
-        return displayText(m_dataset->value(index.row(), index.column()),
-                           m_dataset->field(index.column()).scale);
+    const QVariant v = m_records->value(index.row(), index.column());
+    if (role == Qt::DisplayRole) {
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        return displayText(v, m_records->field(index.column()).scale);
+    }
     if (role == Qt::EditRole)
-        return m_dataset->value(index.row(), index.column());
+        return v;
     return QVariant();
 }
 
@@ -77,19 +78,45 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QVariant();
     if (role == Qt::DisplayRole || role == FieldNameRole)
-        return m_dataset->field(section).name;
+        return m_records->field(section).name;
     if (role == FieldTypeRole)
-        return int(m_dataset->field(section).type);
+        return int(m_records->field(section).type);
     return QVariant();
 }
 
 bool DatasetModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_dataset->isOpen() && !m_dataset->allFetched();
+    return !parent.isValid() && m_records->isOpen() && !m_records->allFetched();
 }
 
 void DatasetModel::fetchMore(const QModelIndex& parent)
 {
     if (!parent.isValid())
-        m_dataset->fetchMore(100);
+        m_records->fetchMore(100);
+}
+
+int DatasetModel::displayWidth(const FieldInfo& field)
+{
+    switch (field.type) {
+    case FieldType::String:
+        return field.size;
+    case FieldType::SmallInt:
+        return 6;
+    case FieldType::Integer:
+        return 11;
+    case FieldType::LargeInt:
+        return 15;
+    case FieldType::Float:
+    case FieldType::Bcd:
+        return 16;
+    case FieldType::Date:
+    case FieldType::Time:
+        return 10;
+    case FieldType::DateTime:
+        return 18;
+    case FieldType::Boolean:
+        return 5;
+    default:
+        return 10;
+    }
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/core/RecordSet.h"
+
 #include <QAbstractTableModel>
 
-class Dataset;
-
-// Item model over a Dataset: one model column per field, rows fetched as views scroll.
-// DisplayRole gives the text a grid shows, EditRole the value.
+// Item model over a Dataset or MemTable: one model column per field, rows fetched as views
+// scroll. DisplayRole gives the text a grid shows, EditRole the value.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -16,8 +16,8 @@ class DatasetModel : public QAbstractTableModel
         FieldTypeRole                     // header: int(FieldType)
     };
 
-    explicit DatasetModel(Dataset* dataset, QObject* parent = nullptr);
-    Dataset* dataset() const { return m_dataset; }
+    explicit DatasetModel(RecordSet* records, QObject* parent = nullptr);
+    RecordSet* recordSet() const { return m_records; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -28,8 +28,10 @@ class DatasetModel : public QAbstractTableModel
 
     // Text of a value as grids and reports show it.
     static QString displayText(const QVariant& value, int scale);
+    // Characters a field's values take, for default and fitted column widths.
+    static int displayWidth(const FieldInfo& field);
 
   private:
-    Dataset* m_dataset;
+    RecordSet* m_records;
     bool m_resetting = false;
 };

@@ -6,11 +6,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace {
-
-} // namespace
-
-MemTable::MemTable(QObject* parent) : QObject(parent) {}
+MemTable::MemTable(QObject* parent) : RecordSet(parent) {}
 
 void MemTable::addField(const QString& name, FieldType type, int size)
 {

@@ -1,28 +1,17 @@
 #pragma once
 
-#include "platform/core/FieldType.h"
+#include "platform/core/RecordSet.h"
 
-#include <QObject>
-#include <QVariant>
 #include <QVector>
 #include <functional>
 #include <vector>
 
 // A table held in memory: typed fields (a text longer than its field's width is cut), rows,
-// append/edit/post/cancel on the current row, sorting by one field. Its signals are those of
-// Dataset, so views follow it the same way.
-class MemTable : public QObject
+// append/edit/post/cancel on the current row, sorting by one field. It is always open.
+class MemTable : public RecordSet
 {
     Q_OBJECT
   public:
-    enum class State
-    {
-        Browse,
-        Edit,
-        Insert
-    };
-    Q_ENUM(State)
-
     using CalcFunction = std::function<QVariant(const MemTable& table, int row)>;
 
     explicit MemTable(QObject* parent = nullptr);
@@ -31,23 +20,22 @@ class MemTable : public QObject
     void addField(const QString& name, FieldType type, int size = 0);
     // A field whose value is computed from the row; it cannot be set.
     void addCalcField(const QString& name, FieldType type, int size, CalcFunction calc);
-    int fieldCount() const { return int(m_fields.size()); }
-    const FieldInfo& field(int i) const { return m_fields[size_t(i)].info; }
-    int fieldIndex(const QString& name) const;
-    bool isCalculated(int field) const { return bool(m_fields[size_t(field)].calc); }
+    int fieldCount() const override { return int(m_fields.size()); }
+    const FieldInfo& field(int i) const override { return m_fields[size_t(i)].info; }
+    int fieldIndex(const QString& name) const override;
+    bool isCalculated(int field) const override { return bool(m_fields[size_t(field)].calc); }
 
-    int recordCount() const { return int(m_rows.size()); }
+    int recordCount() const override { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }
-    int currentRow() const { return m_current; }
-    // Posts a pending change first.
-    void setCurrentRow(int row);
+    int currentRow() const override { return m_current; }
+    void setCurrentRow(int row) override;
     void first() { setCurrentRow(0); }
     void last() { setCurrentRow(recordCount() - 1); }
 
-    State state() const { return m_state; }
-    bool isEditing() const { return m_state != State::Browse; }
+    bool isOpen() const override { return true; }
+    State state() const override { return m_state; }
 
-    QVariant value(int row, int field) const;
+    QVariant value(int row, int field) const override;
     QVariant value(const QString& name) const;
     QString asString(const QString& name) const;
     int asInteger(const QString& name) const;
@@ -55,35 +43,21 @@ class MemTable : public QObject
     // Converts to the field's type (throws DbError when it does not convert) and enters
     // editing state by itself when browsing.
     void setValue(const QString& name, const QVariant& value);
-    void setValue(int field, const QVariant& value);
+    void setValue(int field, const QVariant& value) override;
 
-    void append();
-    void edit();
-    void post();
-    void cancel();
-    void remove();
+    void append() override;
+    void edit() override;
+    void post() override;
+    void cancel() override;
+    void remove() override;
     // Drops every row.
     void clear();
-    // Stable ascending order of the field's values, empty values first.
-    void sortBy(const QString& fieldName);
+    void sortBy(const QString& fieldName) override;
 
     // While disabled, row changes are not signalled one by one; enabling again resets views.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disabled > 0; }
-
-  signals:
-    void afterScroll();
-    void stateChanged(MemTable::State state);
-    void afterPost();
-    void afterDelete();
-    void aboutToReset();
-    void reset();
-    void rowsAboutToBeInserted(int first, int last);
-    void rowsInserted(int first, int last);
-    void rowAboutToBeRemoved(int row);
-    void rowRemoved(int row);
-    void rowChanged(int row);
 
   private:
     struct Field

@@ -2,17 +2,15 @@
 
 #include "platform/core/DataSource.h"
 #include "platform/core/Dataset.h"
+#include "platform/core/DatasetModel.h"
 #include "platform/core/DbError.h"
 #include "platform/core/MemTable.h"
-#include "platform/widgets/GridDataLink.h"
-#include "platform/widgets/GridDatasetLink.h"
 #include "platform/widgets/GridDisplayFormat.h"
 #include "platform/widgets/GridFooterBar.h"
 #include "platform/widgets/GridHeaderView.h"
 #include "platform/widgets/GridIndicatorHeader.h"
 #include "platform/widgets/GridIndicatorTitle.h"
 #include "platform/widgets/GridItemDelegate.h"
-#include "platform/widgets/GridMemTableLink.h"
 #include "platform/widgets/GridModel.h"
 #include "platform/widgets/GridTableView.h"
 #include "platform/widgets/MessageBoxes.h"
@@ -99,8 +97,8 @@ DataGrid::DataGrid(QWidget* parent)
 DataGrid::~DataGrid()
 {
     // The parts that paint columns go before the columns do.
-    if (m_link)
-        disconnect(m_link, nullptr, this, nullptr);
+    for (const auto& c : m_recordConnections)
+        disconnect(c);
     delete m_view;
     delete m_footer;
 }
@@ -113,25 +111,28 @@ QTableView* DataGrid::view() const
 void DataGrid::setDataSource(DataSource* source)
 {
     m_dataSource = source;
-    bind(source && source->dataset() ? new GridDatasetLink(source->dataset(), this) : nullptr);
+    bind(source ? source->dataset() : nullptr);
 }
 
 void DataGrid::setMemTable(MemTable* table)
 {
     m_dataSource = nullptr;
-    bind(table ? new GridMemTableLink(table, this) : nullptr);
+    bind(table);
 }
 
-void DataGrid::bind(GridDataLink* link)
+void DataGrid::bind(RecordSet* records)
 {
-    GridDataLink* old = m_link;
-    m_link = link;
-    m_model->setLink(link);
-    delete old;
-    if (link) {
-        connect(link, &GridDataLink::currentRowChanged, this, &DataGrid::syncFromData);
-        connect(link, &GridDataLink::stateChanged, m_view->verticalHeader()->viewport(),
-                qOverload<>(&QWidget::update));
+    for (const auto& c : m_recordConnections)
+        disconnect(c);
+    m_recordConnections.clear();
+    m_records = records;
+    m_model->setRecordSet(records);
+    if (records) {
+        m_recordConnections << connect(records, &RecordSet::afterScroll, this,
+                                       &DataGrid::syncFromData);
+        m_recordConnections << connect(records, &RecordSet::stateChanged,
+                                       m_view->verticalHeader()->viewport(),
+                                       qOverload<>(&QWidget::update));
     }
     relayout();
     syncFromData();
@@ -139,12 +140,12 @@ void DataGrid::bind(GridDataLink* link)
 
 Dataset* DataGrid::dataset() const
 {
-    return m_link ? qobject_cast<Dataset*>(m_link->dataObject()) : nullptr;
+    return qobject_cast<Dataset*>(m_records);
 }
 
 MemTable* DataGrid::memTable() const
 {
-    return m_link ? qobject_cast<MemTable*>(m_link->dataObject()) : nullptr;
+    return qobject_cast<MemTable*>(m_records);
 }
 
 int DataGrid::columnIndex(const GridColumn* column) const
@@ -297,9 +298,9 @@ int DataGrid::currentRow() const
 
 int DataGrid::fieldIndexOf(const GridColumn& column) const
 {
-    if (!m_link || column.fieldName().isEmpty())
+    if (!m_records || column.fieldName().isEmpty())
         return -1;
-    return m_link->fieldIndex(column.fieldName());
+    return m_records->fieldIndex(column.fieldName());
 }
 
 QString DataGrid::cellText(int row, int column) const
@@ -309,11 +310,12 @@ QString DataGrid::cellText(int row, int column) const
     if (f < 0)
         return QString();
     if (!c->displayFormat().isEmpty()) {
-        const QString text = GridDisplayFormat::format(m_link->value(row, f), c->displayFormat());
+        const QString text =
+            GridDisplayFormat::format(m_records->value(row, f), c->displayFormat());
         if (!text.isEmpty())
             return text;
     }
-    const QAbstractItemModel* src = m_link->model();
+    const QAbstractItemModel* src = m_model->source();
     return src->data(src->index(row, f), Qt::DisplayRole).toString();
 }
 
@@ -334,7 +336,7 @@ GridCellParams DataGrid::cellParams(int row, int column) const
 int DataGrid::defaultColumnWidth(const GridColumn& column) const
 {
     const int f = fieldIndexOf(column);
-    const int chars = f >= 0 ? GridDataLink::displayWidth(m_link->field(f)) : 10;
+    const int chars = f >= 0 ? DatasetModel::displayWidth(m_records->field(f)) : 10;
     const QFontMetrics fm(column.font());
     int width = chars * fm.averageCharWidth() + 4;
     const QString title = column.titleCaption().section(u'|', -1);
@@ -391,9 +393,9 @@ void DataGrid::applyColumnGeometry()
 
 void DataGrid::syncFromData()
 {
-    if (!m_link || m_syncing)
+    if (!m_records || m_syncing)
         return;
-    const int row = m_link->currentRow();
+    const int row = m_records->currentRow();
     m_syncing = true;
     if (row < 0 || row >= m_model->rowCount() || columnCount() == 0) {
         m_view->selectionModel()->clearCurrentIndex();
@@ -420,10 +422,10 @@ void DataGrid::syncFromData()
 void DataGrid::syncToData(int row)
 {
     m_view->verticalHeader()->viewport()->update();
-    if (!m_link || m_syncing || row < 0 || row == m_link->currentRow())
+    if (!m_records || m_syncing || row < 0 || row == m_records->currentRow())
         return;
     try {
-        m_link->setCurrentRow(row);
+        m_records->setCurrentRow(row);
     } catch (const DbError& e) {
         // Back to the row the data stayed on, once the selection change is over.
         const QString message = e.message();
@@ -444,14 +446,14 @@ void DataGrid::reportError(const QString& message)
 
 void DataGrid::deleteCurrentRecord()
 {
-    if (!m_link || m_link->rowCount() == 0)
+    if (!m_records || m_records->recordCount() == 0)
         return;
     if (MessageBoxes::question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
                                QMessageBox::Ok | QMessageBox::Cancel,
                                QMessageBox::Ok) != QMessageBox::Ok)
         return;
     try {
-        m_link->removeCurrent();
+        m_records->remove();
     } catch (const DbError& e) {
         reportError(e.message());
     }
@@ -491,7 +493,7 @@ void DataGrid::computeFooter()
 {
     m_footerScheduled = false;
     m_footerValues.assign(m_columns.size(), QVariant());
-    if (!m_link || !m_link->isActive())
+    if (!m_records || !m_records->isOpen())
         return;
     bool any = false;
     for (const auto& c : m_columns)
@@ -499,34 +501,34 @@ void DataGrid::computeFooter()
     if (!any)
         return;
     // A sum covers every row, not only those read so far.
-    if (!m_link->allFetched()) {
+    if (!m_records->allFetched()) {
         try {
-            m_link->fetchAll();
+            m_records->fetchAll();
         } catch (const DbError& e) {
             reportError(e.message());
         }
     }
-    const int rows = m_link->rowCount();
+    const int rows = m_records->recordCount();
     for (size_t i = 0; i < m_columns.size(); ++i) {
         const GridColumn* c = m_columns[i].get();
         if (c->footers().isEmpty())
             continue;
         const GridFooter& footer = c->footers().first();
         const int f =
-            m_link->fieldIndex(footer.fieldName.isEmpty() ? c->fieldName() : footer.fieldName);
+            m_records->fieldIndex(footer.fieldName.isEmpty() ? c->fieldName() : footer.fieldName);
         if (f < 0)
             continue;
-        const FieldType type = m_link->field(f).type;
+        const FieldType type = m_records->field(f).type;
         if (type == FieldType::SmallInt || type == FieldType::Integer ||
             type == FieldType::LargeInt) {
             qlonglong sum = 0;
             for (int r = 0; r < rows; ++r)
-                sum += m_link->value(r, f).toLongLong();
+                sum += m_records->value(r, f).toLongLong();
             m_footerValues[i] = sum;
         } else if (type == FieldType::Float || type == FieldType::Bcd) {
             double sum = 0;
             for (int r = 0; r < rows; ++r)
-                sum += m_link->value(r, f).toDouble();
+                sum += m_records->value(r, f).toDouble();
             m_footerValues[i] = sum;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/DataSource.h"
+#include "platform/core/RecordSet.h"
 #include "platform/widgets/GridColumn.h"
 
 #include <QColor>
@@ -13,7 +14,6 @@
 
 class Dataset;
 class MemTable;
-class GridDataLink;
 class GridModel;
 class GridTableView;
 class GridHeaderView;
@@ -46,9 +46,9 @@ class DataGrid : public QFrame
     DataSource* dataSource() const { return m_dataSource; }
     void setMemTable(MemTable* table);
     // The Dataset or MemTable behind the grid; null when unbound.
+    RecordSet* recordSet() const { return m_records; }
     Dataset* dataset() const;
     MemTable* memTable() const;
-    GridDataLink* dataLink() const { return m_link; }
     QTableView* view() const;
 
     // Columns.
@@ -135,7 +135,7 @@ class DataGrid : public QFrame
     void changeEvent(QEvent* event) override;
 
   private:
-    void bind(GridDataLink* link);
+    void bind(RecordSet* records);
     void relayout();
     void applyColumnGeometry();
     void syncFromData();
@@ -149,7 +149,8 @@ class DataGrid : public QFrame
     GridFooterBar* m_footer;
     QScrollBar* m_hscroll;
     GridModel* m_model;
-    GridDataLink* m_link = nullptr;
+    QPointer<RecordSet> m_records;
+    QList<QMetaObject::Connection> m_recordConnections;
     QPointer<DataSource> m_dataSource;
     QColor m_fontColor = Qt::black;
     std::optional<QFont> m_titleFont;

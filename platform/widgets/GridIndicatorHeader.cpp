@@ -1,7 +1,6 @@
 #include "platform/widgets/GridIndicatorHeader.h"
 
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridDataLink.h"
 
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -34,11 +33,11 @@ void GridIndicatorHeader::paintSection(QPainter* p, const QRect& rect, int logic
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(palette().color(QPalette::ButtonText));
-    const GridDataLink* link = m_grid->dataLink();
+    const RecordSet* records = m_grid->recordSet();
     const QPoint c = rect.center();
-    if (link && link->isInserting()) {
+    if (records && records->isInserting()) {
         p->drawText(rect, Qt::AlignCenter, QStringLiteral("*"));
-    } else if (link && link->isEditing()) {
+    } else if (records && records->isEditing()) {
         p->drawText(rect, Qt::AlignCenter, QStringLiteral("I"));
     } else {
         p->setBrush(palette().color(QPalette::ButtonText));

@@ -1,7 +1,6 @@
 #include "platform/widgets/GridItemDelegate.h"
 
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridDataLink.h"
 #include "platform/widgets/GridModel.h"
 
 #include <QAbstractItemView>
@@ -126,9 +125,9 @@ void GridItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         Qt::Alignment align = c->alignment();
         if (!(align & Qt::AlignHorizontal_Mask)) {
             const int f = m_grid->fieldIndexOf(*c);
-            const GridDataLink* link = m_grid->dataLink();
-            align |=
-                f >= 0 && link && isNumeric(link->field(f).type) ? Qt::AlignRight : Qt::AlignLeft;
+            const RecordSet* records = m_grid->recordSet();
+            align |= f >= 0 && records && isNumeric(records->field(f).type) ? Qt::AlignRight
+                                                                            : Qt::AlignLeft;
         }
         if (!(align & Qt::AlignVertical_Mask))
             align |= Qt::AlignVCenter;

@@ -1,24 +1,23 @@
 #include "platform/widgets/GridModel.h"
 
+#include "platform/core/DatasetModel.h"
 #include "platform/core/DbError.h"
+#include "platform/core/RecordSet.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridDataLink.h"
 
 GridModel::GridModel(DataGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
 
-QAbstractItemModel* GridModel::source() const
-{
-    return m_link ? m_link->model() : nullptr;
-}
-
-void GridModel::setLink(GridDataLink* link)
+void GridModel::setRecordSet(RecordSet* records)
 {
     beginResetModel();
     for (const auto& c : m_connections)
         disconnect(c);
     m_connections.clear();
-    m_link = link;
-    if (QAbstractItemModel* src = source()) {
+    delete m_source;
+    m_source = nullptr;
+    m_records = records;
+    if (records) {
+        DatasetModel* src = m_source = new DatasetModel(records, this);
         m_connections << connect(src, &QAbstractItemModel::modelAboutToBeReset, this,
                                  [this] { beginResetModel(); });
         m_connections << connect(src, &QAbstractItemModel::modelReset, this,
@@ -51,8 +50,7 @@ void GridModel::resetColumns()
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    const QAbstractItemModel* src = source();
-    return parent.isValid() || !src ? 0 : src->rowCount();
+    return parent.isValid() || !m_source ? 0 : m_source->rowCount();
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -62,7 +60,7 @@ int GridModel::columnCount(const QModelIndex& parent) const
 
 bool GridModel::isCheckColumn(int column) const
 {
-    if (column < 0 || column >= m_grid->columnCount() || !m_link)
+    if (column < 0 || column >= m_grid->columnCount() || !m_records)
         return false;
     const GridColumn* c = m_grid->column(column);
     if (!c->checkboxes())
@@ -70,13 +68,13 @@ bool GridModel::isCheckColumn(int column) const
     const int f = m_grid->fieldIndexOf(*c);
     if (f < 0)
         return false;
-    const FieldType t = m_link->field(f).type;
+    const FieldType t = m_records->field(f).type;
     return t == FieldType::Boolean || t == FieldType::Integer || t == FieldType::SmallInt;
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !m_link || index.column() >= m_grid->columnCount())
+    if (!index.isValid() || !m_records || index.column() >= m_grid->columnCount())
         return QVariant();
     const GridColumn* c = m_grid->column(index.column());
     const int f = m_grid->fieldIndexOf(*c);
@@ -84,12 +82,12 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return m_grid->cellText(index.row(), index.column());
     case Qt::EditRole:
-        return f < 0 ? QVariant() : m_link->value(index.row(), f);
+        return f < 0 ? QVariant() : m_records->value(index.row(), f);
     case Qt::CheckStateRole:
         if (!isCheckColumn(index.column()))
             return QVariant();
         {
-            const QVariant v = m_link->value(index.row(), f);
+            const QVariant v = m_records->value(index.row(), f);
             const bool on = v.typeId() == QMetaType::Bool ? v.toBool() : v.toLongLong() != 0;
             return on ? Qt::Checked : Qt::Unchecked;
         }
@@ -107,11 +105,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 bool GridModel::isEditable(int row, int column) const
 {
     Q_UNUSED(row);
-    if (!m_grid->editingEnabled() || !m_link || column < 0 || column >= m_grid->columnCount())
+    if (!m_grid->editingEnabled() || !m_records || column < 0 || column >= m_grid->columnCount())
         return false;
     const GridColumn* c = m_grid->column(column);
     const int f = m_grid->fieldIndexOf(*c);
-    return !c->isReadOnly() && f >= 0 && !m_link->isCalculated(f);
+    return !c->isReadOnly() && f >= 0 && !m_records->isCalculated(f);
 }
 
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -124,12 +122,13 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         if (!isCheckColumn(index.column()))
             return false;
         const bool on = value.toInt() == Qt::Checked;
-        v = m_link->field(f).type == FieldType::Boolean ? QVariant(on) : QVariant(on ? 1 : 0);
+        v = m_records->field(f).type == FieldType::Boolean ? QVariant(on) : QVariant(on ? 1 : 0);
     } else if (role != Qt::EditRole) {
         return false;
     }
     try {
-        m_link->setValue(index.row(), f, v);
+        m_records->setCurrentRow(index.row());
+        m_records->setValue(f, v);
     } catch (const DbError& e) {
         m_grid->reportError(e.message());
         return false;
@@ -157,17 +156,15 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const
 {
-    const QAbstractItemModel* src = source();
-    return !parent.isValid() && src && src->canFetchMore({});
+    return !parent.isValid() && m_source && m_source->canFetchMore({});
 }
 
 void GridModel::fetchMore(const QModelIndex& parent)
 {
-    QAbstractItemModel* src = source();
-    if (parent.isValid() || !src)
+    if (parent.isValid() || !m_source)
         return;
     try {
-        src->fetchMore({});
+        m_source->fetchMore({});
     } catch (const DbError& e) {
         m_grid->reportError(e.message());
     }

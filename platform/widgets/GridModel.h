@@ -4,15 +4,18 @@
 #include <QPointer>
 
 class DataGrid;
-class GridDataLink;
+class DatasetModel;
+class RecordSet;
 
-// The grid's own columns over the rows of its data link: model column i is grid column i.
+// The grid's own columns over the rows of its record set: model column i is grid column i.
 class GridModel : public QAbstractTableModel
 {
     Q_OBJECT
   public:
     explicit GridModel(DataGrid* grid);
-    void setLink(GridDataLink* link);
+    void setRecordSet(RecordSet* records);
+    // One column per field of the record set; null when unbound.
+    DatasetModel* source() const { return m_source; }
     // The grid's column list changed.
     void resetColumns();
 
@@ -30,9 +33,8 @@ class GridModel : public QAbstractTableModel
     bool isEditable(int row, int column) const;
 
   private:
-    QAbstractItemModel* source() const;
-
     DataGrid* m_grid;
-    QPointer<GridDataLink> m_link;
+    QPointer<RecordSet> m_records;
+    DatasetModel* m_source = nullptr;
     QList<QMetaObject::Connection> m_connections;
 };

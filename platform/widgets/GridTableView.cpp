@@ -2,7 +2,6 @@
 
 #include "platform/core/DbError.h"
 #include "platform/widgets/DataGrid.h"
-#include "platform/widgets/GridDataLink.h"
 #include "platform/widgets/GridIndicatorTitle.h"
 
 #include <QHeaderView>
@@ -16,22 +15,22 @@ GridTableView::GridTableView(DataGrid* grid)
 
 void GridTableView::keyPressEvent(QKeyEvent* event)
 {
-    GridDataLink* link = m_grid->dataLink();
+    RecordSet* records = m_grid->recordSet();
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         m_grid->deleteCurrentRecord();
         return;
     }
-    if (m_grid->editingEnabled() && link && state() != EditingState) {
+    if (m_grid->editingEnabled() && records && state() != EditingState) {
         try {
             const bool atEnd = currentIndex().row() >= model()->rowCount() - 1;
-            if ((event->key() == Qt::Key_Down && atEnd && !link->isInserting() &&
-                 link->allFetched()) ||
+            if ((event->key() == Qt::Key_Down && atEnd && !records->isInserting() &&
+                 records->allFetched()) ||
                 event->key() == Qt::Key_Insert) {
-                link->append();
+                records->append();
                 return;
             }
-            if (event->key() == Qt::Key_Escape && link->isEditing()) {
-                link->cancel();
+            if (event->key() == Qt::Key_Escape && records->isEditing()) {
+                records->cancel();
                 return;
             }
         } catch (const DbError& e) {

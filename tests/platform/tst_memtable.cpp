@@ -1,6 +1,6 @@
+#include "platform/core/DatasetModel.h"
 #include "platform/core/DbError.h"
 #include "platform/core/MemTable.h"
-#include "platform/core/MemTableModel.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -62,7 +62,7 @@ class TestMemTable : public QObject
     {
         MemTable t;
         makeFields(t);
-        MemTableModel model(&t);
+        DatasetModel model(&t);
         t.append();
         t.setValue(QStringLiteral("NUM"), 1);
         t.post();
@@ -101,38 +101,49 @@ class TestMemTable : public QObject
         }
     }
 
-    void sortKeepsCurrentRecordAndIsStable()
+    void sortIsStableAndKeepsTheCurrentRecord()
     {
+        // Hundreds of rows over a few keys: a sort that is not stable mixes up rows of a key.
         MemTable t;
         makeFields(t);
-        const QList<QPair<QVariant, QString>> rows = {
-            {3, "c"}, {QVariant(), "n"}, {1, "a1"}, {2, "b"}, {1, "a2"}};
-        for (const auto& r : rows) {
+        const int rows = 300;
+        QList<QStringList> byKey(5); // rows with an empty key, then with keys 0..3
+        for (int i = 0; i < rows; ++i) {
+            const QVariant key = i % 7 == 0 ? QVariant() : QVariant(3 - i % 4);
             t.append();
-            t.setValue(QStringLiteral("NUM"), r.first);
-            t.setValue(QStringLiteral("NAME"), r.second);
+            t.setValue(QStringLiteral("NUM"), key);
+            t.setValue(QStringLiteral("NAME"), QString::number(i));
+            byKey[key.isNull() ? 0 : key.toInt() + 1] << QString::number(i);
         }
         t.post();
-        t.setCurrentRow(3); // "b"
+        QStringList expected;
+        for (const QStringList& names : byKey)
+            expected << names;
+        const auto order = [&t] {
+            QStringList names;
+            for (int i = 0; i < t.recordCount(); ++i)
+                names << t.value(i, 1).toString();
+            return names;
+        };
+
+        t.setCurrentRow(123);
         QSignalSpy resets(&t, &MemTable::reset);
         t.sortBy(QStringLiteral("num"));
         QCOMPARE(resets.count(), 1);
-        QStringList order;
-        for (int i = 0; i < t.recordCount(); ++i)
-            order << t.value(i, 1).toString();
-        QCOMPARE(order, QStringList({"n", "a1", "a2", "b", "c"}));
-        QCOMPARE(t.asString(QStringLiteral("NAME")), QStringLiteral("b"));
+        QCOMPARE(order(), expected);
+        QCOMPARE(t.asString(QStringLiteral("NAME")), QStringLiteral("123"));
+        // Sorted again, equal keys stay as they are; an unknown field changes nothing.
         t.sortBy(QStringLiteral("NUM"));
-        QCOMPARE(t.value(1, 1).toString(), QStringLiteral("a1"));
+        QCOMPARE(order(), expected);
         t.sortBy(QStringLiteral("NO_SUCH_FIELD"));
-        QCOMPARE(t.value(1, 1).toString(), QStringLiteral("a1"));
+        QCOMPARE(order(), expected);
     }
 
     void disabledControlsResetOnce()
     {
         MemTable t;
         makeFields(t);
-        MemTableModel model(&t);
+        DatasetModel model(&t);
         for (int i = 0; i < 3; ++i) {
             t.append();
             t.setValue(QStringLiteral("NUM"), i);
