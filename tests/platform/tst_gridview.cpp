@@ -233,6 +233,39 @@ class TestGridView : public QObject
         QVERIFY(grid->findChild<QWidget*>(QStringLiteral("footer"))->isVisible());
     }
 
+    void sortIsStableOverEveryRow()
+    {
+        // Some 250 rows read in order of ID over four keys and an empty one: a sort that is not
+        // stable mixes up the IDs of a key. The rows not read yet are sorted too.
+        Fixture f(*m_db);
+        f.faculties.setSelectSql(QStringLiteral("select ID, NAME_FACULTY, nullif(mod(ID, 5), 2) as "
+                                                "GRP from TBL_FACULTIES order by ID"));
+        f.faculties.open();
+        auto grid = facultyGrid(f);
+        QVERIFY(!f.faculties.allFetched());
+        const int first = f.faculties.recordCount();
+        f.faculties.setCurrentRow(40);
+        const QVariant current = f.faculties.value(QStringLiteral("ID"));
+        f.faculties.sortBy(QStringLiteral("grp"));
+        QVERIFY(f.faculties.allFetched());
+        QVERIFY(f.faculties.recordCount() > first);
+        for (int r = 1; r < f.faculties.recordCount(); ++r) {
+            const QVariant key = f.faculties.value(r, 2);
+            const QVariant before = f.faculties.value(r - 1, 2);
+            const bool sameKey = key == before;
+            QVERIFY2(sameKey ||
+                         (before.isNull() || (!key.isNull() && before.toInt() < key.toInt())),
+                     qPrintable(QStringLiteral("row %1").arg(r)));
+            if (sameKey)
+                QVERIFY2(f.faculties.value(r - 1, 0).toInt() < f.faculties.value(r, 0).toInt(),
+                         qPrintable(QStringLiteral("row %1").arg(r)));
+        }
+        QVERIFY(f.faculties.value(0, 2).isNull());
+        QCOMPARE(f.faculties.value(QStringLiteral("ID")), current);
+        QCOMPARE(grid->currentRow(), f.faculties.currentRow());
+        QCOMPARE(grid->cellText(0, 0), f.faculties.value(0, 0).toString());
+    }
+
     void signalsOfTitlesIndicatorAndDoubleClick()
     {
         Fixture f(*m_db);
