@@ -6,7 +6,6 @@
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmStudentData.h"
 #include "grid/GridLayout.h"
-#include "grid/TfrmEditTableProperties.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
@@ -37,36 +36,12 @@
 
 namespace {
 
-const QString kFilter = QStringLiteral("FilterMain");
-const QString kForm = QStringLiteral("FormParams");
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
 const QString kConfirm = QStringLiteral("Подтверждение");
-// The course filter's empty row: students without a year of study.
+// The course filter's empty row as stored: students without a year of study.
 const QString kNoCourse = QStringLiteral("NULL");
-
-struct DesignColumn
-{
-    const char* field;
-    const char* title;
-    int width; // -1: the grid's default
-};
-
-void addDesignColumns(DataGrid* grid, std::initializer_list<DesignColumn> columns)
-{
-    for (const DesignColumn& c : columns) {
-        GridColumn* col = grid->addColumn(QString::fromLatin1(c.field));
-        col->setTitleCaption(QString::fromUtf8(c.title));
-        if (c.width > 0)
-            col->setWidth(c.width);
-    }
-}
-
-int toInt(const QString& text, int fallback)
-{
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok);
-    return ok ? v : fallback;
-}
+// The stored date of an empty filter box.
+const QDate kZeroDate(1899, 12, 30);
 
 } // namespace
 
@@ -83,9 +58,11 @@ template <typename F> bool TfrmMain::guarded(F&& f)
     return false;
 }
 
-TfrmMain::TfrmMain(const QString& appDir, const QString& compName, QWidget* parent)
-    : QMainWindow(parent)
+TfrmMain::TfrmMain(TmdData* data, const QString& compName, QWidget* parent)
+    : QMainWindow(parent),
+      CompName((compName.isEmpty() ? QSysInfo::machineHostName() : compName).left(50)), mdData(data)
 {
+    mdData->setCompName(CompName);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Оплата студентов"));
     QFont f(QStringLiteral("Tahoma"));
@@ -113,18 +90,11 @@ TfrmMain::TfrmMain(const QString& appDir, const QString& compName, QWidget* pare
     pcMain->addTab(config, QStringLiteral("Настройка"));
     setCentralWidget(pcMain);
 
-    CompName = (compName.isEmpty() ? QSysInfo::machineHostName() : compName).left(50);
-    mdData = new TmdData(appDir, qApp);
-    mdData->setCompName(CompName);
-    bindEditors();
+    connectErrorReports();
     FormCreate();
 }
 
-TfrmMain::~TfrmMain()
-{
-    // The data module belongs to the application; it outlives this window only in tests.
-    delete mdData;
-}
+TfrmMain::~TfrmMain() = default;
 
 void TfrmMain::setStudentCard(TfrmStudentData* form)
 {
@@ -134,11 +104,6 @@ void TfrmMain::setPayDialog(TfrmEditPay* form)
 {
     frmEditPay = form;
 }
-void TfrmMain::setTableProperties(TfrmEditTableProperties* form)
-{
-    frmEditTableProperties = form;
-}
-
 void TfrmMain::setDataPrint(TDataPrint* module)
 {
     DataPrint = module;
@@ -146,88 +111,14 @@ void TfrmMain::setDataPrint(TDataPrint* module)
         DataPrint->setPreview(frxPreview1);
 }
 
-void TfrmMain::bindEditors()
+void TfrmMain::connectErrorReports()
 {
-    edtFilterFaculties->setListSource(mdData->DataFilterFaculties);
-    edtFilterFaculties->setKeyField(QStringLiteral("ID"));
-    edtFilterFaculties->setListField(QStringLiteral("NAME_FACULTY"));
-    edtFilterCourses->setListSource(mdData->DataFilterCourses);
-    edtFilterCourses->setKeyField(QStringLiteral("ID_COURSE"));
-    edtFilterCourses->setListField(QStringLiteral("NUM_COURSE"));
-    edtFilterCountries->setListSource(mdData->DataFilterCountries);
-    edtFilterCountries->setKeyField(QStringLiteral("ID"));
-    edtFilterCountries->setListField(QStringLiteral("NAME_COUNTRY"));
-
-    auto bindEdit = [this](const char* name, const char* field) {
-        auto* e = findChild<DbEdit*>(QString::fromLatin1(name));
-        e->setDataSource(mdData->DataStudents);
-        e->setDataField(QString::fromLatin1(field));
-    };
-    bindEdit("edtFamilyStudent", "FAMILY_STUDENT");
-    bindEdit("edtNameStudent", "NAME_STUDENT");
-    bindEdit("edtSecNameStudent", "SEC_NAME_STUDENT");
-    bindEdit("edtFioDogovor", "FIO_DOGOVOR");
-    bindEdit("edtNumDogovor", "NUM_DOGOVOR");
-    bindEdit("edtDataDogovor", "DATA_DOGOVOR");
-    bindEdit("edtDogovorFrom", "DOGOVOR_FROM");
-    bindEdit("edtDogovorTo", "DOGOVOR_TO");
-    bindEdit("edtFullSumDogovor", "FULL_SUM_DOGOVOR");
-    bindEdit("edtSumByYear", "SUM_BY_YEAR");
-
-    auto bindLookup = [this](const char* name, DataSource* list, const char* key, const char* shown,
-                             const char* field) {
-        auto* c = findChild<DbLookupCombo*>(QString::fromLatin1(name));
-        c->setListSource(list);
-        c->setKeyField(QString::fromLatin1(key));
-        c->setListField(QString::fromLatin1(shown));
-        c->setDataSource(mdData->DataStudents);
-        c->setDataField(QString::fromLatin1(field));
-    };
-    bindLookup("edtCountry", mdData->DataCountry, "ID", "NAME_COUNTRY", "COUNTRY_ID");
-    bindLookup("edtFaculty", mdData->DataFaculty, "ID", "NAME_FACULTY", "FACULTY_ID");
-    bindLookup("edtCourse", mdData->DataCourse, "ID_COURSE", "NUM_COURSE", "NUM_KURS");
-
-    DBGridStudents->setDataSource(mdData->DataStudents);
-    DBGridStudents->setKeepSelectionVisible(true);
-    addDesignColumns(DBGridStudents, {{"FAMILY_STUDENT", "Фамилия", 78},
-                                      {"NAME_STUDENT", "Имя", 77},
-                                      {"SEC_NAME_STUDENT", "Отчество", 80},
-                                      {"NAME_FACULTY", "Факультет", -1},
-                                      {"NUM_KURS", "Курс", -1},
-                                      {"NAME_COUNTRY", "Страна", -1}});
-    DBGridEh1->setDataSource(mdData->DataPays);
-    addDesignColumns(DBGridEh1, {{"DATA_PAY", "Дата", 72},
-                                 {"STUDY_PAY", "Оплата|обучения", 67},
-                                 {"LIVE_PAY", "Оплата|проживания", 70},
-                                 {"SUM_PAY", "Оплата|общая", 68},
-                                 {"NAME_PAY_FROM", "Источник", -1}});
-    connect(DBGridStudents, &DataGrid::dblClick, this, &TfrmMain::DBGridStudentsDblClick);
-    connect(DBGridEh1, &DataGrid::dblClick, this, &TfrmMain::DBGridEh1DblClick);
     for (DataGrid* g : {DBGridStudents, DBGridEh1})
         connect(g, &DataGrid::failed, this,
                 [this](const QString& m) { MessageBoxes::error(this, m); });
     for (Dataset* ds : {mdData->SQLStudents, mdData->SQLPays})
         connect(ds, &Dataset::failed, this,
                 [this](const QString& m) { MessageBoxes::error(this, m); });
-
-    // A saved student that the list's own refresh does not find keeps the names of its keys.
-    connect(mdData->SQLStudents, &Dataset::afterPost, this, [this] {
-        Dataset* s = mdData->SQLStudents;
-        if (s->lastRefreshFound())
-            return;
-        auto nameOf = [](Dataset* list, const QVariant& key, const char* field) {
-            for (int r = 0; r < list->recordCount(); ++r) {
-                if (!key.isNull() && list->value(r, list->fieldIndex("ID")) == key)
-                    return list->value(r, list->fieldIndex(field));
-            }
-            return QVariant();
-        };
-        const int row = s->currentRow();
-        s->setRowValue(row, "NAME_FACULTY",
-                       nameOf(mdData->SQLFaculty, s->value("FACULTY_ID"), "NAME_FACULTY"));
-        s->setRowValue(row, "NAME_COUNTRY",
-                       nameOf(mdData->SQLCountry, s->value("COUNTRY_ID"), "NAME_COUNTRY"));
-    });
 }
 
 // ---- Creation, show and close ----
@@ -261,23 +152,21 @@ void TfrmMain::FormCreate()
 
 void TfrmMain::restoreFilter()
 {
-    auto readDate = [this](const char* name, FilterDateEdit* box) {
-        const QString today = QDate::currentDate().toString(kDateFormat);
-        const QString text = mdData->GetParam(kFilter, QString::fromLatin1(name), today);
-        QDate d = QDate::fromString(text.trimmed(), kDateFormat);
-        // A value that does not parse falls back to today instead of stopping the start.
+    auto readDate = [this](const Setting& setting, FilterDateEdit* box) {
+        QDate d = QDate::fromString(mdData->setting(setting).trimmed(), kDateFormat);
+        // Nothing stored, or a value that does not parse, is today instead of stopping the start.
         if (!d.isValid())
             d = QDate::currentDate();
         // The zero date stands for an empty box.
-        box->setDate(d == QDate(1899, 12, 30) ? QDate() : d);
+        box->setDate(d == kZeroDate ? QDate() : d);
     };
-    readDate("DogDateFrom", dsDogovorFrom);
-    readDate("DogDateTo", dsDogovorTo);
-    edtFilterFaculties->setKey(toInt(mdData->GetParam(kFilter, "FilterFaculties", "0"), 0));
-    const QString course = mdData->GetParam(kFilter, "FilterCourses", "-1");
-    edtFilterCourses->setKey(course.trimmed() == kNoCourse ? QVariant()
-                                                           : QVariant(toInt(course, -1)));
-    edtFilterCountries->setKey(toInt(mdData->GetParam(kFilter, "FilterCountries", "0"), 0));
+    readDate(Settings::FilterDateFrom, dsDogovorFrom);
+    readDate(Settings::FilterDateTo, dsDogovorTo);
+    edtFilterFaculties->setKey(mdData->intSetting(Settings::FilterFaculty));
+    const bool noCourse = mdData->setting(Settings::FilterCourse).trimmed() == kNoCourse;
+    edtFilterCourses->setKey(noCourse ? QVariant()
+                                      : QVariant(mdData->intSetting(Settings::FilterCourse)));
+    edtFilterCountries->setKey(mdData->intSetting(Settings::FilterCountry));
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -305,10 +194,10 @@ void TfrmMain::FormShow()
 
 void TfrmMain::restoreWindowState()
 {
-    setDataPanelWidth(toInt(mdData->GetParam(kForm, "DataPanelWidth", "320"), 320));
-    const int page = toInt(mdData->GetParam(kForm, "SelectedPageData", "0"), 0);
+    setDataPanelWidth(mdData->intSetting(Settings::DataPanelWidth));
+    const int page = mdData->intSetting(Settings::SelectedDataPage);
     pcStudentData->setCurrentIndex(page > 0 && page < pcStudentData->count() ? page : 0);
-    const QString student = mdData->GetParam(kForm, "SelectedStudent", "0");
+    const QString student = mdData->setting(Settings::SelectedStudent);
     if (student != QLatin1String("0"))
         mdData->SQLStudents->locate(QStringLiteral("ID"), student);
     else
@@ -380,19 +269,19 @@ void TfrmMain::storeWindowState()
 {
     auto dateText = [](FilterDateEdit* box) {
         const QDate d = box->date();
-        return (d.isValid() ? d : QDate(1899, 12, 30)).toString(kDateFormat);
+        return (d.isValid() ? d : kZeroDate).toString(kDateFormat);
     };
-    mdData->SaveParam(kFilter, "DogDateFrom", dateText(dsDogovorFrom));
-    mdData->SaveParam(kFilter, "DogDateTo", dateText(dsDogovorTo));
-    mdData->SaveParam(kFilter, "FilterFaculties", edtFilterFaculties->key().toString());
+    mdData->saveSetting(Settings::FilterDateFrom, dateText(dsDogovorFrom));
+    mdData->saveSetting(Settings::FilterDateTo, dateText(dsDogovorTo));
+    mdData->saveSetting(Settings::FilterFaculty, edtFilterFaculties->key().toString());
     const QVariant course = edtFilterCourses->key();
-    mdData->SaveParam(kFilter, "FilterCourses", course.isNull() ? kNoCourse : course.toString());
-    mdData->SaveParam(kFilter, "FilterCountries", edtFilterCountries->key().toString());
+    mdData->saveSetting(Settings::FilterCourse, course.isNull() ? kNoCourse : course.toString());
+    mdData->saveSetting(Settings::FilterCountry, edtFilterCountries->key().toString());
     Dataset* s = mdData->SQLStudents;
-    mdData->SaveParam(kForm, "SelectedStudent",
-                      s->isOpen() && s->recordCount() > 0 ? s->asString("ID")
-                                                          : QStringLiteral("0"));
-    mdData->SaveParam(kForm, "SelectedPageData", QString::number(pcStudentData->currentIndex()));
+    mdData->saveSetting(Settings::SelectedStudent, s->isOpen() && s->recordCount() > 0
+                                                       ? s->asString("ID")
+                                                       : QStringLiteral("0"));
+    mdData->saveSetting(Settings::SelectedDataPage, QString::number(pcStudentData->currentIndex()));
 }
 
 // ---- Data panel width ----
@@ -428,13 +317,13 @@ void TfrmMain::sPanel2Resize()
         return;
     const int width = sPanel2->width();
     if (width > 30)
-        mdData->SaveParam(kForm, "DataPanelWidth", QString::number(width));
+        mdData->saveSetting(Settings::DataPanelWidth, QString::number(width));
 }
 
 int TfrmMain::storedPanelWidth()
 {
-    int width = 320;
-    guarded([&] { width = toInt(mdData->GetParam(kForm, "DataPanelWidth", "320"), 320); });
+    int width = Settings::DataPanelWidth.defaultValue.toInt();
+    guarded([&] { width = mdData->intSetting(Settings::DataPanelWidth); });
     return width;
 }
 
@@ -455,23 +344,13 @@ void TfrmMain::sbVisiblePaysClick()
 
 void TfrmMain::RequeryStudents()
 {
-    Dataset* s = mdData->SQLStudents;
-    // A change typed into the data panel is saved before the list is read again; when it
-    // cannot be saved the list stays as it is and the error is shown.
-    if (s->isEditing())
-        s->post();
-    s->close();
-    s->setParam(QStringLiteral("FACULTY_ID"), edtFilterFaculties->key().toInt());
-    s->setParam(QStringLiteral("COUNTRY_ID"), edtFilterCountries->key().toInt());
+    StudentFilter filter;
+    filter.faculty = edtFilterFaculties->key().toInt();
+    filter.country = edtFilterCountries->key().toInt();
     const QVariant course = edtFilterCourses->key();
-    s->setParam(QStringLiteral("ID_COURSE"), course.isNull() ? -1 : course.toInt());
-    s->setConditionEnabled(QStringLiteral("NoCourse"), course.isNull());
-    const QString name = edtFindName->text();
-    s->setConditionEnabled(QStringLiteral("ByName"), !name.isEmpty());
-    s->applyConditions();
-    if (!name.isEmpty())
-        s->setParam(QStringLiteral("FIND_NAME"), name);
-    s->open();
+    filter.course = course.isNull() ? std::nullopt : std::optional<int>(course.toInt());
+    filter.name = edtFindName->text();
+    mdData->openStudents(filter);
 }
 
 void TfrmMain::edtFilterFacultiesCloseUp()
@@ -571,29 +450,29 @@ void TfrmMain::ActDelStudentExecute()
 
 void TfrmMain::ActAddPayExecute()
 {
+    editPayInDialog(true);
+}
+
+void TfrmMain::ActEditPayExecute()
+{
+    editPayInDialog(false);
+}
+
+void TfrmMain::editPayInDialog(bool append)
+{
     // A payment always belongs to a saved student.
     if (!hasCurrentStudent())
         return;
     Dataset* p = mdData->SQLPays;
     p->syncWithMaster();
     const int student = mdData->SQLStudents->asInteger(QStringLiteral("ID"));
-    editInDialog(p, frmEditPay, [p, student] {
-        p->append();
-        p->setValue(QStringLiteral("STUDENT_ID"), student);
-    });
-}
-
-void TfrmMain::ActEditPayExecute()
-{
-    if (!hasCurrentStudent())
-        return;
-    Dataset* p = mdData->SQLPays;
-    p->syncWithMaster();
-    const int student = mdData->SQLStudents->asInteger(QStringLiteral("ID"));
-    editInDialog(p, frmEditPay, [p, student] {
-        const bool adding = p->recordCount() == 0;
-        p->edit();
-        // Editing an empty list starts a new payment: it belongs to the current student.
+    editInDialog(p, frmEditPay, [p, student, append] {
+        // Editing an empty list starts a new payment as well.
+        const bool adding = append || p->recordCount() == 0;
+        if (append)
+            p->append();
+        else
+            p->edit();
         if (adding)
             p->setValue(QStringLiteral("STUDENT_ID"), student);
     });

@@ -14,7 +14,6 @@ class DbLookupCombo;
 class ReportPreview;
 class TfrmStudentData;
 class TfrmEditPay;
-class TfrmEditTableProperties;
 class TDataPrint;
 class QAction;
 class QGroupBox;
@@ -35,15 +34,15 @@ class TfrmMain : public QMainWindow
 {
     Q_OBJECT
   public:
+    // data: the data module the window works on; it must outlive the window.
     // compName: the computer name to use instead of the host's (tests run several "computers").
-    explicit TfrmMain(const QString& appDir, const QString& compName = QString(),
+    explicit TfrmMain(TmdData* data, const QString& compName = QString(),
                       QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The windows made after this one, in start-up order.
     void setStudentCard(TfrmStudentData* form);
     void setPayDialog(TfrmEditPay* form);
-    void setTableProperties(TfrmEditTableProperties* form);
     void setDataPrint(TDataPrint* module);
 
     TmdData* data() const { return mdData; }
@@ -131,7 +130,7 @@ class TfrmMain : public QMainWindow
     QWidget* buildDataPanel();
     void buildReportsPage(QWidget* page);
     void buildConfigPage(QWidget* page);
-    void bindEditors();
+    void connectErrorReports();
 
     void restoreFilter();
     void restoreWindowState();
@@ -147,6 +146,8 @@ class TfrmMain : public QMainWindow
     // cancels otherwise; true when the change was saved.
     bool editInDialog(class Dataset* ds, class QDialog* dialog, const std::function<void()>& start);
     bool hasCurrentStudent() const;
+    // The payment dialog on a new payment of the current student, or on the current payment.
+    void editPayInDialog(bool append);
     // Asks question + the current row's field + "?" and deletes the row on Yes.
     bool confirmDelete(class Dataset* ds, const QString& question, const QString& field);
     void showPostError(const QString& message);
@@ -155,7 +156,6 @@ class TfrmMain : public QMainWindow
     TmdData* mdData = nullptr;
     QPointer<TfrmStudentData> frmStudentData;
     QPointer<TfrmEditPay> frmEditPay;
-    QPointer<TfrmEditTableProperties> frmEditTableProperties;
     QPointer<TDataPrint> DataPrint;
     bool m_connected = false;
     bool m_shown = false;

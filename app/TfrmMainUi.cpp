@@ -3,6 +3,7 @@
 #include "app/FilterDateEdit.h"
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
+#include "platform/core/DataSource.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DbCalcEdit.h"
 #include "platform/widgets/DbDateEdit.h"
@@ -64,6 +65,43 @@ QToolBar* commandBar(QWidget* parent, const char* name, const QList<QAction*>& a
         bar->addAction(actions[i]);
     }
     return bar;
+}
+
+// A data-aware editor of the current student's field, with its caption on its left.
+template <typename T>
+T* studentEditor(QWidget* page, const char* name, DataSource* students, const char* field,
+                 const QString& caption)
+{
+    T* e = named<T>(page, name);
+    e->setDataSource(students);
+    e->setDataField(QString::fromLatin1(field));
+    e->setLabelText(caption);
+    return e;
+}
+
+// A lookup box showing shown of list's rows and storing their key.
+void bindList(DbLookupCombo* box, DataSource* list, const char* key, const char* shown)
+{
+    box->setListSource(list);
+    box->setKeyField(QString::fromLatin1(key));
+    box->setListField(QString::fromLatin1(shown));
+}
+
+struct DesignColumn
+{
+    const char* field;
+    const char* title;
+    int width; // -1: the grid's default
+};
+
+void addDesignColumns(DataGrid* grid, std::initializer_list<DesignColumn> columns)
+{
+    for (const DesignColumn& c : columns) {
+        GridColumn* col = grid->addColumn(QString::fromLatin1(c.field));
+        col->setTitleCaption(QString::fromUtf8(c.title));
+        if (c.width > 0)
+            col->setWidth(c.width);
+    }
 }
 
 // A page of labelled editors stacked top to bottom; labels sit to the left of each editor.
@@ -146,12 +184,15 @@ QGroupBox* TfrmMain::buildFilterBox()
     labelAt(box, QStringLiteral("По имени"), 107, 43 + 8);
 
     edtFilterFaculties = named<DbLookupCombo>(box, "edtFilterFaculties");
+    bindList(edtFilterFaculties, mdData->DataFilterFaculties, "ID", "NAME_FACULTY");
     edtFilterFaculties->setGeometry(112, 70 + 8, 228, 21);
     labelAt(box, QStringLiteral("По факультету"), 107, 70 + 8);
     edtFilterCourses = named<DbLookupCombo>(box, "edtFilterCourses");
+    bindList(edtFilterCourses, mdData->DataFilterCourses, "ID_COURSE", "NUM_COURSE");
     edtFilterCourses->setGeometry(112, 98 + 6, 228, 21);
     labelAt(box, QStringLiteral("По курсу"), 107, 98 + 6);
     edtFilterCountries = named<DbLookupCombo>(box, "edtFilterCountries");
+    bindList(edtFilterCountries, mdData->DataFilterCountries, "ID", "NAME_COUNTRY");
     edtFilterCountries->setGeometry(450, 70 + 8, 228, 21);
     labelAt(box, QStringLiteral("По стране"), 445, 70 + 8);
 
@@ -196,27 +237,28 @@ QWidget* TfrmMain::buildDataPanel()
     v->addStretch(0);
 
     // Page "Основное".
+    DataSource* students = mdData->DataStudents;
     auto* main = named<QWidget>(nullptr, "tsStudentData");
     QVBoxLayout* mainColumn = editorColumn(main);
-    auto* family = named<DbEdit>(main, "edtFamilyStudent");
-    auto* name = named<DbEdit>(main, "edtNameStudent");
-    auto* secName = named<DbEdit>(main, "edtSecNameStudent");
-    auto* country = named<DbLookupCombo>(main, "edtCountry");
-    auto* faculty = named<DbLookupCombo>(main, "edtFaculty");
-    auto* course = named<DbLookupCombo>(main, "edtCourse");
-    const QList<QPair<QWidget*, QString>> mainEditors{
-        {family, QStringLiteral("Фамилия")},    {name, QStringLiteral("Имя")},
-        {secName, QStringLiteral("Отчество")},  {country, QStringLiteral("Страна")},
-        {faculty, QStringLiteral("Факультет")}, {course, QStringLiteral("Курс")}};
-    for (const auto& [w, text] : mainEditors)
+    auto* family = studentEditor<DbEdit>(main, "edtFamilyStudent", students, "FAMILY_STUDENT",
+                                         QStringLiteral("Фамилия"));
+    auto* name = studentEditor<DbEdit>(main, "edtNameStudent", students, "NAME_STUDENT",
+                                       QStringLiteral("Имя"));
+    auto* secName = studentEditor<DbEdit>(main, "edtSecNameStudent", students, "SEC_NAME_STUDENT",
+                                          QStringLiteral("Отчество"));
+    auto* country = studentEditor<DbLookupCombo>(main, "edtCountry", students, "COUNTRY_ID",
+                                                 QStringLiteral("Страна"));
+    bindList(country, mdData->DataCountry, "ID", "NAME_COUNTRY");
+    auto* faculty = studentEditor<DbLookupCombo>(main, "edtFaculty", students, "FACULTY_ID",
+                                                 QStringLiteral("Факультет"));
+    bindList(faculty, mdData->DataFaculty, "ID", "NAME_FACULTY");
+    auto* course = studentEditor<DbLookupCombo>(main, "edtCourse", students, "NUM_KURS",
+                                                QStringLiteral("Курс"));
+    bindList(course, mdData->DataCourse, "ID_COURSE", "NUM_COURSE");
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{family, name, secName, country, faculty, course})
         mainColumn->addWidget(w);
     mainColumn->addStretch();
-    family->setLabelText(QStringLiteral("Фамилия"));
-    name->setLabelText(QStringLiteral("Имя"));
-    secName->setLabelText(QStringLiteral("Отчество"));
-    country->setLabelText(QStringLiteral("Страна"));
-    faculty->setLabelText(QStringLiteral("Факультет"));
-    course->setLabelText(QStringLiteral("Курс"));
     setTabOrder(family, name);
     setTabOrder(name, secName);
     setTabOrder(secName, faculty);
@@ -231,21 +273,35 @@ QWidget* TfrmMain::buildDataPanel()
     ToolBar2 = commandBar(pays, "ToolBar2", {ActAddPay, ActEditPay, ActDelPay});
     payColumn->addWidget(ToolBar2);
     DBGridEh1 = named<DataGrid>(pays, "DBGridEh1");
+    DBGridEh1->setDataSource(mdData->DataPays);
+    addDesignColumns(DBGridEh1, {{"DATA_PAY", "Дата", 72},
+                                 {"STUDY_PAY", "Оплата|обучения", 67},
+                                 {"LIVE_PAY", "Оплата|проживания", 70},
+                                 {"SUM_PAY", "Оплата|общая", 68},
+                                 {"NAME_PAY_FROM", "Источник", -1}});
+    connect(DBGridEh1, &DataGrid::dblClick, this, &TfrmMain::DBGridEh1DblClick);
     payColumn->addWidget(DBGridEh1, 1);
     pcStudentData->addTab(pays, QStringLiteral("Оплаты"));
 
     // Page "Данные договора".
     auto* contract = named<QWidget>(nullptr, "tsPageDogovor");
     QVBoxLayout* contractColumn = editorColumn(contract);
-    auto* fio = named<DbEdit>(contract, "edtFioDogovor");
-    auto* number = named<DbEdit>(contract, "edtNumDogovor");
-    auto* date = named<DbDateEdit>(contract, "edtDataDogovor");
+    auto* fio = studentEditor<DbEdit>(contract, "edtFioDogovor", students, "FIO_DOGOVOR",
+                                      QStringLiteral("Договор на"));
+    auto* number = studentEditor<DbEdit>(contract, "edtNumDogovor", students, "NUM_DOGOVOR",
+                                         QStringLiteral("Номер договора"));
+    auto* date = studentEditor<DbDateEdit>(contract, "edtDataDogovor", students, "DATA_DOGOVOR",
+                                           QStringLiteral("Дата договора"));
     auto* period = new QLabel(QStringLiteral("Срок действия договора"), contract);
     period->setAlignment(Qt::AlignCenter);
-    auto* from = named<DbDateEdit>(contract, "edtDogovorFrom");
-    auto* to = named<DbDateEdit>(contract, "edtDogovorTo");
-    auto* full = named<DbCalcEdit>(contract, "edtFullSumDogovor");
-    auto* perYear = named<DbCalcEdit>(contract, "edtSumByYear");
+    auto* from = studentEditor<DbDateEdit>(contract, "edtDogovorFrom", students, "DOGOVOR_FROM",
+                                           QStringLiteral("с"));
+    auto* to = studentEditor<DbDateEdit>(contract, "edtDogovorTo", students, "DOGOVOR_TO",
+                                         QStringLiteral("по"));
+    auto* full = studentEditor<DbCalcEdit>(contract, "edtFullSumDogovor", students,
+                                           "FULL_SUM_DOGOVOR", QStringLiteral("Полная сумма"));
+    auto* perYear = studentEditor<DbCalcEdit>(contract, "edtSumByYear", students, "SUM_BY_YEAR",
+                                              QStringLiteral("Сумма за год"));
     contractColumn->addWidget(fio);
     contractColumn->addWidget(number);
     contractColumn->addWidget(date);
@@ -257,13 +313,6 @@ QWidget* TfrmMain::buildDataPanel()
     contractColumn->addWidget(full);
     contractColumn->addWidget(perYear);
     contractColumn->addStretch();
-    fio->setLabelText(QStringLiteral("Договор на"));
-    number->setLabelText(QStringLiteral("Номер договора"));
-    date->setLabelText(QStringLiteral("Дата договора"));
-    from->setLabelText(QStringLiteral("с"));
-    to->setLabelText(QStringLiteral("по"));
-    full->setLabelText(QStringLiteral("Полная сумма"));
-    perYear->setLabelText(QStringLiteral("Сумма за год"));
     pcStudentData->addTab(contract, QStringLiteral("Данные договора"));
     return sPanel2;
 }
@@ -288,6 +337,15 @@ void TfrmMain::buildStudentsPage(QWidget* page)
     auto* gv = new QVBoxLayout(studentsBox);
     gv->setContentsMargins(2, 2, 2, 2);
     DBGridStudents = named<DataGrid>(studentsBox, "DBGridStudents");
+    DBGridStudents->setDataSource(mdData->DataStudents);
+    DBGridStudents->setKeepSelectionVisible(true);
+    addDesignColumns(DBGridStudents, {{"FAMILY_STUDENT", "Фамилия", 78},
+                                      {"NAME_STUDENT", "Имя", 77},
+                                      {"SEC_NAME_STUDENT", "Отчество", 80},
+                                      {"NAME_FACULTY", "Факультет", -1},
+                                      {"NUM_KURS", "Курс", -1},
+                                      {"NAME_COUNTRY", "Страна", -1}});
+    connect(DBGridStudents, &DataGrid::dblClick, this, &TfrmMain::DBGridStudentsDblClick);
     gv->addWidget(DBGridStudents);
     sv->addWidget(studentsBox, 1);
 

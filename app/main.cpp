@@ -1,11 +1,8 @@
+#include "app/AppWindows.h"
+#include "app/LogFile.h"
 #include "app/SelvoraApplication.h"
 #include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
-#include "dialogs/TfrmEditPay.h"
-#include "dialogs/TfrmStudentData.h"
-#include "grid/TfrmEditTableProperties.h"
-#include "grid/TfrmListActions.h"
-#include "print/TDataPrint.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -30,20 +27,12 @@ int main(int argc, char** argv)
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QCoreApplication::setApplicationName(QStringLiteral("Прием оплат"));
+    // Failed connections and updates leave a line beside the program for the office's IT.
+    const LogFile log(QCoreApplication::applicationDirPath());
 
-    auto* frmMain = new TfrmMain(QCoreApplication::applicationDirPath());
+    AppWindows windows(QCoreApplication::applicationDirPath());
+    TfrmMain* frmMain = windows.main();
     frmMain->setAttribute(Qt::WA_DeleteOnClose);
-    TmdData* md = frmMain->data();
-    auto* frmStudentData = new TfrmStudentData(md, frmMain);
-    auto* frmEditPay = new TfrmEditPay(md, frmMain);
-    auto* frmEditTableProperties = new TfrmEditTableProperties(frmMain);
-    auto* frmListActions = new TfrmListActions(frmMain);
-    frmEditTableProperties->setListActions(frmListActions);
-    auto* DataPrint = new TDataPrint(&app);
-    frmMain->setStudentCard(frmStudentData);
-    frmMain->setPayDialog(frmEditPay);
-    frmMain->setTableProperties(frmEditTableProperties);
-    frmMain->setDataPrint(DataPrint);
     auto* shutdown = new ShutdownSignals(&app);
     QObject::connect(shutdown, &ShutdownSignals::requested, frmMain, &TfrmMain::closeForShutdown);
 

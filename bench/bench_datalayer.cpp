@@ -5,14 +5,11 @@
 // Usage: bench_datalayer [folder] [--runs N] [--regenerate] [--show-sql]
 // The database is kept in folder (default /tmp/selvora-bench) and made again when missing.
 
+#include "app/AppWindows.h"
 #include "app/TfrmMain.h"
 #include "data/Statements.h"
 #include "data/TmdData.h"
 #include "db/DatabaseCreator.h"
-#include "dialogs/TfrmEditPay.h"
-#include "dialogs/TfrmStudentData.h"
-#include "grid/TfrmEditTableProperties.h"
-#include "grid/TfrmListActions.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
@@ -22,7 +19,6 @@
 #include "platform/core/SqlParams.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
-#include "print/TDataPrint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -524,14 +520,10 @@ class ProgramSide
         ds->close();
         r.close = msSince(t);
         t.restart();
-        ds->setParam(QStringLiteral("FACULTY_ID"), faculty);
-        ds->setParam(QStringLiteral("ID_COURSE"), -1);
-        ds->setParam(QStringLiteral("COUNTRY_ID"), 0);
-        ds->setConditionEnabled(QStringLiteral("ByName"), !findName.isEmpty());
-        ds->applyConditions();
-        if (!findName.isEmpty())
-            ds->setParam(QStringLiteral("FIND_NAME"), findName);
-        ds->open();
+        StudentFilter filter;
+        filter.faculty = faculty;
+        filter.name = findName;
+        m_md->openStudents(filter);
         const int rows = std::min(kVisibleRows, m_model->rowCount());
         for (int row = 0; row < rows; ++row) {
             for (int c = 0; c < m_model->columnCount(); ++c)
@@ -774,19 +766,12 @@ int run(const Options& o)
     for (int run = 0; run < o.runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        auto* frmMain = new TfrmMain(o.folder, QStringLiteral("BENCH"));
-        frmMain->setStudentCard(new TfrmStudentData(frmMain->data(), frmMain));
-        frmMain->setPayDialog(new TfrmEditPay(frmMain->data(), frmMain));
-        auto* props = new TfrmEditTableProperties(frmMain);
-        props->setListActions(new TfrmListActions(frmMain));
-        frmMain->setTableProperties(props);
-        frmMain->setDataPrint(new TDataPrint(frmMain));
-        frmMain->show();
+        AppWindows windows(o.folder, QStringLiteral("BENCH"));
+        windows.main()->show();
         QCoreApplication::processEvents();
         startUps.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (frmMain->data()->SQLStudents->recordCount() == 0)
+        if (windows.data()->SQLStudents->recordCount() == 0)
             std::fprintf(stderr, "start-up: the list came up empty\n");
-        delete frmMain;
     }
     add(QStringLiteral("Start-up until the main window shows its list"), median(startUps), NAN, NAN,
         300,

@@ -1,10 +1,13 @@
 #include "AppFixture.h"
 #include "TestDb.h"
+#include "app/AppWindows.h"
 #include "app/FilterDateEdit.h"
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmStudentData.h"
+#include "grid/TfrmEditTableProperties.h"
+#include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/SqlStatement.h"
@@ -115,6 +118,74 @@ class TstMainWindow : public QObject
         QCOMPARE(w()->DBGridEh1->column(1)->titleCaption(), QStringLiteral("Оплата|обучения"));
         // The data panel shows the current student.
         QCOMPARE(w()->findChild<DbEdit*>("edtFamilyStudent")->text(), QStringLiteral("Яковлев"));
+    }
+
+    void everyEditorShowsAFieldItsListHas()
+    {
+        // A field or list named wrong would show nothing, silently.
+        const QList<DbEdit*> edits = w()->sPanel2->findChildren<DbEdit*>();
+        QCOMPARE(edits.size(), 10);
+        for (DbEdit* e : edits) {
+            QCOMPARE(e->dataSource(), md()->DataStudents);
+            QVERIFY2(md()->SQLStudents->fieldIndex(e->dataField()) >= 0,
+                     qPrintable(e->objectName()));
+        }
+        for (DbLookupCombo* c : w()->pcMain->findChildren<DbLookupCombo*>()) {
+            Dataset* list = c->listSource()->dataset();
+            QVERIFY2(list->fieldIndex(c->keyField()) >= 0, qPrintable(c->objectName()));
+            QVERIFY2(list->fieldIndex(c->listField()) >= 0, qPrintable(c->objectName()));
+            if (c->dataSource()) {
+                QCOMPARE(c->dataSource(), md()->DataStudents);
+                QVERIFY2(md()->SQLStudents->fieldIndex(c->dataField()) >= 0,
+                         qPrintable(c->objectName()));
+            }
+        }
+        // The data panel follows the current student.
+        md()->SQLStudents->setCurrentRow(1);
+        QCOMPARE(w()->findChild<DbEdit*>("edtFamilyStudent")->text(), QStringLiteral("Абрамов"));
+    }
+
+    void windowsCloseBeforeTheirDataModule()
+    {
+        // As the program runs: the main window deletes itself on close, the data module goes
+        // last and lets go of the database.
+        m_app.reset();
+        {
+            AppWindows windows(m_db->dir());
+            windows.main()->setAttribute(Qt::WA_DeleteOnClose);
+            windows.main()->show();
+            QVERIFY(windows.main()->close());
+            QTRY_VERIFY(!windows.main());
+            QVERIFY(windows.data()->DB->connected());
+        }
+        // The file is free again: another run opens it.
+        start();
+        QVERIFY(w()->isConnected());
+    }
+
+    void layoutKeptWithoutPropertiesEditor()
+    {
+        DataGrid* g = w()->DBGridStudents;
+        g->column(0)->setWidth(140);
+        g->column(1)->setVisible(false);
+        QVERIFY(m_app->close());
+        m_app.reset();
+        // The main window alone: no properties editor sets its grid up or saves the layout.
+        for (int pass = 0; pass < 2; ++pass) {
+            TmdData data(m_db->dir());
+            TfrmMain main(&data, QStringLiteral("PC-TEST"));
+            main.resize(1200, 800);
+            main.show();
+            QCoreApplication::processEvents();
+            QVERIFY(main.findChildren<TfrmEditTableProperties*>().isEmpty());
+            QCOMPARE(main.DBGridStudents->column(0)->width(), 140);
+            QVERIFY(!main.DBGridStudents->column(1)->isVisible());
+            QVERIFY(main.close());
+            QCoreApplication::processEvents();
+        }
+        start();
+        QCOMPARE(w()->DBGridStudents->column(0)->width(), 140);
+        QVERIFY(!w()->DBGridStudents->column(1)->isVisible());
     }
 
     void computerNameIsCutTo50()

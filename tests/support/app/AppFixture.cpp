@@ -1,11 +1,7 @@
 #include "AppFixture.h"
 
+#include "app/AppWindows.h"
 #include "app/TfrmMain.h"
-#include "dialogs/TfrmEditPay.h"
-#include "dialogs/TfrmStudentData.h"
-#include "grid/TfrmEditTableProperties.h"
-#include "grid/TfrmListActions.h"
-#include "print/TDataPrint.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -14,28 +10,17 @@
 #include <QTimer>
 
 AppFixture::AppFixture(const QString& dir, const QString& compName)
+    : windows(std::make_unique<AppWindows>(dir, compName)), main(windows->main()),
+      card(windows->studentCard()), pay(windows->payDialog()), props(windows->tableProperties()),
+      actions(windows->listActions()), print(windows->dataPrint())
 {
-    main = new TfrmMain(dir, compName);
-    card = new TfrmStudentData(main->data(), main);
-    pay = new TfrmEditPay(main->data(), main);
-    props = new TfrmEditTableProperties(main);
-    actions = new TfrmListActions(main);
-    props->setListActions(actions);
-    print = new TDataPrint(main);
-    main->setStudentCard(card);
-    main->setPayDialog(pay);
-    main->setTableProperties(props);
-    main->setDataPrint(print);
 }
 
-AppFixture::~AppFixture()
-{
-    delete main;
-}
+AppFixture::~AppFixture() = default;
 
 TmdData* AppFixture::md() const
 {
-    return main->data();
+    return windows->data();
 }
 
 void AppFixture::show()

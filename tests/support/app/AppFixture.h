@@ -1,27 +1,23 @@
 #pragma once
 
 #include "TestDb.h"
+#include "app/AppWindows.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 
-class TfrmMain;
-class TfrmStudentData;
-class TfrmEditPay;
-class TfrmEditTableProperties;
-class TfrmListActions;
-class TDataPrint;
-class TmdData;
 class QWidget;
 
-// The program's windows made in start-up order over a test database folder.
+// The program's windows made as the program makes them, over a test database folder, with
+// short names for the tests.
 class AppFixture
 {
   public:
     explicit AppFixture(const QString& dir, const QString& compName = QStringLiteral("PC-TEST"));
     ~AppFixture();
 
+    std::unique_ptr<AppWindows> windows;
     TfrmMain* main = nullptr;
     TfrmStudentData* card = nullptr;
     TfrmEditPay* pay = nullptr;
