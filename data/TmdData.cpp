@@ -6,6 +6,7 @@
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DbError.h"
+#include "platform/core/DbLog.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
 #include "update/ProgramUpdater.h"
@@ -341,8 +342,15 @@ QString TmdData::databasePath() const
 
 void TmdData::connectAndStart()
 {
-    DB->connect();
-    Tr->start();
+    try {
+        DB->connect();
+        Tr->start();
+    } catch (const DbError& e) {
+        // For the office's IT person: which database, and the engine's own words.
+        qCWarning(lcDb).noquote() << "cannot open the database" << databasePath() << "-"
+                                  << e.message();
+        throw;
+    }
 }
 
 void TmdData::openFilterLists()

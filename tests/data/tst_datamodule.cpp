@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -415,6 +416,10 @@ class TstDataModule : public QObject
     {
         QTemporaryDir empty;
         TmdData md(empty.path());
+        // The failure leaves a line naming the database in the program's log.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("cannot open the database .*") +
+                                                QRegularExpression::escape(empty.path())));
         try {
             md.connectAndStart();
             QFAIL("connected to a missing file");
