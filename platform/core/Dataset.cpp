@@ -190,7 +190,7 @@ void Dataset::open()
     if (isOpen())
         return;
     if (!m_tr)
-        throw DbError(QStringLiteral("Dataset has no transaction"));
+        throw DbError(QStringLiteral("Набор данных не связан с транзакцией"));
     if (m_select->sql() != m_activeSelect)
         m_select->setSql(m_activeSelect);
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
@@ -351,14 +351,6 @@ QVariant Dataset::value(int row, int field) const
     return m_select->decode(m_rows[size_t(row)], field);
 }
 
-QVariant Dataset::value(const QString& name) const
-{
-    const int f = fieldIndex(name);
-    if (f < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
-    return value(m_current, f);
-}
-
 QString Dataset::asString(const QString& name) const
 {
     const QVariant v = value(name);
@@ -381,16 +373,16 @@ void Dataset::setValue(const QString& name, const QVariant& v)
 {
     const int f = fieldIndex(name);
     if (f < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("Поле '%1' не найдено").arg(name));
     setValue(f, v);
 }
 
 void Dataset::setValue(int field, const QVariant& v)
 {
     if (!isOpen())
-        throw DbError(QStringLiteral("Dataset is not open"));
+        throw DbError(QStringLiteral("Набор данных не открыт"));
     if (field < 0 || field >= fieldCount())
-        throw DbError(QStringLiteral("Field index %1 out of range").arg(field));
+        throw DbError(QStringLiteral("Номер поля %1 вне диапазона").arg(field));
     if (m_state == State::Browse)
         edit();
     m_edit[field] = v;
@@ -447,7 +439,7 @@ void Dataset::loadDefaults()
 void Dataset::append()
 {
     if (!isOpen())
-        throw DbError(QStringLiteral("Dataset is not open"));
+        throw DbError(QStringLiteral("Набор данных не открыт"));
     if (isEditing())
         post();
     loadDefaults();
@@ -482,7 +474,7 @@ void Dataset::append()
 void Dataset::edit()
 {
     if (!isOpen())
-        throw DbError(QStringLiteral("Dataset is not open"));
+        throw DbError(QStringLiteral("Набор данных не открыт"));
     if (isEditing())
         return;
     if (m_rows.empty()) {
@@ -581,7 +573,7 @@ void Dataset::post()
     const bool inserting = m_state == State::Insert;
     const QString text = inserting ? m_insertText : m_updateText;
     if (text.isEmpty())
-        throw DbError(QStringLiteral("Dataset cannot be modified"));
+        throw DbError(QStringLiteral("Набор данных нельзя изменить"));
     const bool inSnapshot = !inserting && m_editTr && m_editTr->active();
     runModify(text, inserting, inSnapshot ? m_editTr : m_tr);
     if (inSnapshot)
@@ -636,7 +628,7 @@ void Dataset::remove()
     }
     cancel();
     if (m_deleteText.isEmpty())
-        throw DbError(QStringLiteral("Dataset cannot be modified"));
+        throw DbError(QStringLiteral("Набор данных нельзя изменить"));
     SqlStatement stmt;
     stmt.setDatabase(m_db);
     stmt.setTransaction(m_tr);

@@ -82,7 +82,7 @@ class Dataset : public RecordSet
     bool locate(const QString& fieldName, const QVariant& value);
 
     QVariant value(int row, int field) const override;
-    QVariant value(const QString& name) const;
+    using RecordSet::value;
     QString asString(const QString& name) const;
     int asInteger(const QString& name) const;
     QDate asDate(const QString& name) const;

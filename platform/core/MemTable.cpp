@@ -54,14 +54,6 @@ QVariant MemTable::value(int row, int field) const
     return m_rows[size_t(row)].value(field);
 }
 
-QVariant MemTable::value(const QString& name) const
-{
-    const int f = fieldIndex(name);
-    if (f < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
-    return value(m_current, f);
-}
-
 QString MemTable::asString(const QString& name) const
 {
     const QVariant v = value(name);
@@ -98,7 +90,7 @@ QVariant MemTable::convert(int field, const QVariant& v) const
         bool ok = false;
         const int n = text.toInt(&ok);
         if (!ok)
-            throw DbError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+            throw DbError(QStringLiteral("'%1' не является целым числом").arg(text));
         return n;
     }
     case FieldType::Boolean: {
@@ -115,15 +107,14 @@ QVariant MemTable::convert(int field, const QVariant& v) const
         if (text == QLatin1String("0") ||
             text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
             return false;
-        throw DbError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+        throw DbError(QStringLiteral("'%1' не является логическим значением").arg(text));
     }
     case FieldType::Float:
     case FieldType::Bcd: {
         bool ok = false;
         const double d = v.toDouble(&ok);
         if (!ok)
-            throw DbError(
-                QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            throw DbError(QStringLiteral("'%1' не является числом").arg(v.toString()));
         return d;
     }
     default: {
@@ -139,16 +130,16 @@ void MemTable::setValue(const QString& name, const QVariant& v)
 {
     const int f = fieldIndex(name);
     if (f < 0)
-        throw DbError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DbError(QStringLiteral("Поле '%1' не найдено").arg(name));
     setValue(f, v);
 }
 
 void MemTable::setValue(int field, const QVariant& v)
 {
     if (field < 0 || field >= fieldCount())
-        throw DbError(QStringLiteral("Field index %1 out of range").arg(field));
+        throw DbError(QStringLiteral("Номер поля %1 вне диапазона").arg(field));
     if (m_fields[size_t(field)].calc)
-        throw DbError(QStringLiteral("Field '%1' cannot be modified").arg(this->field(field).name));
+        throw DbError(QStringLiteral("Поле '%1' нельзя изменить").arg(this->field(field).name));
     const QVariant converted = convert(field, v);
     if (!isEditing())
         edit();

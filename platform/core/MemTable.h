@@ -36,7 +36,7 @@ class MemTable : public RecordSet
     State state() const override { return m_state; }
 
     QVariant value(int row, int field) const override;
-    QVariant value(const QString& name) const;
+    using RecordSet::value;
     QString asString(const QString& name) const;
     int asInteger(const QString& name) const;
     bool asBoolean(const QString& name) const;

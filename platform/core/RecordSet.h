@@ -60,6 +60,8 @@ class RecordSet : public QObject
 
     // Null outside the rows and fields.
     virtual QVariant value(int row, int field) const = 0;
+    // The current row's value of the named field; DbError when there is no such field.
+    QVariant value(const QString& name) const;
     // Sets a field of the current row, entering editing state by itself when browsing.
     virtual void setValue(int field, const QVariant& value) = 0;
 
