@@ -4,7 +4,7 @@
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/packages.sh
-./scripts/build.sh
+./scripts/build.sh -DSELVORA_WERROR=OFF
 if [ ! -f build/Selvora.FDB ]; then
     ./build/selvora-createdb build/Selvora.FDB --demo
 fi
