@@ -18,10 +18,22 @@ QString attribute(const XmlElement& root, const QString& name, const QString& fa
     return root.hasAttribute(name) ? root.attribute(name) : fallback;
 }
 
+// What the grid can still show; a stored document may hold anything.
+constexpr int MaxFontSize = 72;
+constexpr int MinColumnWidth = 10;
+constexpr int MaxColumnWidth = 2000;
+
+// A size of zero or less keeps the font's own size.
 void setPointSize(QFont& font, int size)
 {
     if (size > 0)
-        font.setPointSize(size);
+        font.setPointSize(qMin(size, MaxFontSize));
+}
+
+// Plain colours are 24-bit; negative values name a system colour and stay as they are.
+QColor color(int value)
+{
+    return GridColor::toColor(value < 0 ? value : value & 0xFFFFFF);
 }
 
 QAction* findAction(const DataGrid& grid, const QString& name)
@@ -78,11 +90,9 @@ void GridLayoutReader::apply(const XmlElement& root, DataGrid& grid)
     setPointSize(font, toInt(attribute(root, GridFontSize, QString()), 10));
     font.setFamily(root.hasAttribute(FontName) ? root.attribute(FontName) : DefaultFontName);
     grid.setFont(font);
-    grid.setFontColor(GridColor::toColor(toInt(attribute(root, FontColor, QString()), 0)));
-    grid.setEvenRowColor(
-        GridColor::toColor(toInt(attribute(root, EvenRowColor, QString()), 13488336)));
-    grid.setOddRowColor(
-        GridColor::toColor(toInt(attribute(root, OddRowColor, QString()), 16777215)));
+    grid.setFontColor(color(toInt(attribute(root, FontColor, QString()), 0)));
+    grid.setEvenRowColor(color(toInt(attribute(root, EvenRowColor, QString()), 13488336)));
+    grid.setOddRowColor(color(toInt(attribute(root, OddRowColor, QString()), 16777215)));
     grid.setRowHeight(root.attribute(DoubleHeight) == QLatin1String("1") ? font.pointSize() + 12
                                                                          : 4);
     grid.setTitleFont(font);
@@ -98,9 +108,10 @@ void GridLayoutReader::apply(const XmlElement& root, DataGrid& grid)
         c->setFieldName(childText(e, FieldName, QString()));
         c->setTitleCaption(childText(e, Caption, c->fieldName()));
         c->setDisplayFormat(childText(e, Format, QString()));
-        c->setWidth(toInt(childText(e, Width, QStringLiteral("40")), 40));
+        c->setWidth(qBound(MinColumnWidth, toInt(childText(e, Width, QStringLiteral("40")), 40),
+                           MaxColumnWidth));
         c->setReadOnly(childText(e, ReadOnly, QStringLiteral("1")) == QLatin1String("1"));
-        c->setFontColor(GridColor::toColor(toInt(childText(e, FontColor, QStringLiteral("0")), 0)));
+        c->setFontColor(color(toInt(childText(e, FontColor, QStringLiteral("0")), 0)));
         QFont cf = font;
         const QString name = childText(e, FontName, DefaultFontName);
         if (!name.isEmpty())

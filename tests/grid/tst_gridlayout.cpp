@@ -449,6 +449,78 @@ class TestGridLayout : public QObject
         QCOMPARE(f.grid->titleFont().pointSize(), size);
     }
 
+    // A stored document may hold anything; the grid gets what it can show and the document
+    // itself is not rewritten by reading it.
+    void hostileValuesBounded_data()
+    {
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("rowHeight");
+        QTest::addColumn<int>("color");
+        QTest::addColumn<int>("columnSize");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columnColor");
+        QTest::newRow("largest integers, double height")
+            << "G ДвойнаяВысотаСтроки=\"1\" РазмерШрифта=\"2147483647\" Цвет_шрифта=\"2147483647\""
+            << "<Ширина>2147483647</Ширина>\n<Размер_шрифта>2147483647</Размер_шрифта>\n"
+               "<Цвет_шрифта>2147483647</Цвет_шрифта>"
+            << 72 << 84 << 0xFFFFFF << 72 << 2000 << 0xFFFFFF;
+        QTest::newRow("just above the bounds")
+            << "G РазмерШрифта=\"73\""
+            << "<Ширина>2001</Ширина>\n<Размер_шрифта>73</Размер_шрифта>\n"
+               "<Цвет_шрифта>16777216</Цвет_шрифта>"
+            << 72 << 4 << 0 << 72 << 2000 << 0;
+        QTest::newRow("on the bounds") << "G РазмерШрифта=\"72\" Цвет_шрифта=\"16777215\""
+                                       << "<Ширина>2000</Ширина>\n<Размер_шрифта>1</Размер_шрифта>"
+                                       << 72 << 4 << 0xFFFFFF << 1 << 2000 << 0;
+        QTest::newRow("negative width and size")
+            << "G ДвойнаяВысотаСтроки=\"1\" РазмерШрифта=\"-12\""
+            << "<Ширина>-40</Ширина>\n<Размер_шрифта>-2147483648</Размер_шрифта>" << 8 << 20 << 0
+            << 8 << 10 << 0;
+        QTest::newRow("zero width") << "G"
+                                    << "<Ширина>0</Ширина>" << 10 << 4 << 0 << 11 << 10 << 0;
+        QTest::newRow("too large to convert takes defaults")
+            << "G РазмерШрифта=\"99999999999\""
+            << "<Ширина>99999999999</Ширина>\n<Размер_шрифта>99999999999</Размер_шрифта>" << 10 << 4
+            << 0 << 11 << 40 << 0;
+        QTest::newRow("colour bits above 24 dropped")
+            << "G Цвет_шрифта=\"2130771712\""
+            << "<Цвет_шрифта>2130771712</Цвет_шрифта>" << 10 << 4 << 0xFF00 << 11 << 40 << 0xFF00;
+    }
+
+    void hostileValuesBounded()
+    {
+        QFETCH(QString, root);
+        QFETCH(QString, column);
+        QFETCH(int, size);
+        QFETCH(int, rowHeight);
+        QFETCH(int, color);
+        QFETCH(int, columnSize);
+        QFETCH(int, width);
+        QFETCH(int, columnColor);
+        Form f;
+        const QStringList lines = document(
+            root, {QStringLiteral("<Наименование_поля>NAME</Наименование_поля>\n") + column});
+        const QStringList stored = lines;
+        GridLayout::apply(lines, *f.grid);
+        QCOMPARE(lines, stored);
+        QCOMPARE(f.grid->font().pointSize(), size);
+        QCOMPARE(f.grid->titleFont().pointSize(), size);
+        QCOMPARE(f.grid->rowHeight(), rowHeight);
+        QCOMPARE(GridColor::toValue(f.grid->fontColor()), color);
+        const GridColumn* c = f.grid->column(0);
+        QCOMPARE(c->font().pointSize(), columnSize);
+        QCOMPARE(c->width(), width);
+        QCOMPARE(GridColor::toValue(c->fontColor()), columnColor);
+
+        // The grid can be shown and painted at those sizes.
+        f.window.resize(400, 300);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        f.grid->grab();
+    }
+
     void notXmlGivesNoColumns()
     {
         Form f;
