@@ -53,6 +53,11 @@ class XmlElement
     static bool isBlank(QStringView value);
     static bool sameName(QStringView a, QStringView b);
 
+    // Levels below the root the text form keeps. The documents use three; the reader drops
+    // deeper content as damage and the writer indents no further, so a damaged text cannot make
+    // the written one grow with the square of its depth.
+    static constexpr qsizetype maxDepth = 32;
+
   private:
     void destroyChildren();
 

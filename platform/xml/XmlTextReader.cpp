@@ -117,6 +117,7 @@ void XmlTextReader::read(QStringView text, XmlElement& root)
     open.push_back({&root, QString()});
     bool rootStarted = false;
     bool rootClosed = false;
+    bool reportedTooDeep = false;
 
     auto closeTop = [&open] {
         OpenElement& top = open.back();
@@ -164,6 +165,19 @@ void XmlTextReader::read(QStringView text, XmlElement& root)
         element.setAttributes(attributes);
     };
 
+    // Open elements below the deepest level kept: their markup and text are skipped.
+    qsizetype dropped = 0;
+    auto tooDeep = [&](QStringView markup) {
+        if (open.size() <= XmlElement::maxDepth)
+            return false;
+        if (!reportedTooDeep) {
+            reportedTooDeep = true;
+            report(QStringLiteral("Элементы глубже %1 уровней не прочитаны: %2"),
+                   QString::number(XmlElement::maxDepth), markup);
+        }
+        return true;
+    };
+
     const qsizetype n = text.size();
     qsizetype pos = 0;
     while (true) {
@@ -185,6 +199,8 @@ void XmlTextReader::read(QStringView text, XmlElement& root)
                 report(QStringLiteral("Текст после конца документа не прочитан: %1"), raw);
                 break;
             }
+            if (dropped > 0)
+                continue;
             QString value = raw.toString();
             value.replace(QStringLiteral("\r\n"), QStringLiteral(""));
             value.replace(QStringLiteral("\n\r"), QStringLiteral(""));
@@ -215,7 +231,16 @@ void XmlTextReader::read(QStringView text, XmlElement& root)
             report(QStringLiteral("Разметка после конца документа не прочитана: %1"), markup);
             break;
         }
+        if (dropped > 0) {
+            if (markup.startsWith(QStringLiteral("</")))
+                --dropped;
+            else if (!markup.endsWith(QStringLiteral("/>")))
+                ++dropped;
+            continue;
+        }
         if (markup.endsWith(QStringLiteral("/>"))) {
+            if (tooDeep(markup))
+                continue;
             XmlElement* child = open.back().element->appendChild(tagName(markup));
             readAttributes(markup, true, *child);
         } else if (markup.startsWith(QStringLiteral("</"))) {
@@ -238,6 +263,8 @@ void XmlTextReader::read(QStringView text, XmlElement& root)
             rootStarted = true;
             root.setName(tagName(markup));
             readAttributes(markup, false, root);
+        } else if (tooDeep(markup)) {
+            dropped = 1;
         } else {
             XmlElement* child = open.back().element->appendChild(tagName(markup));
             readAttributes(markup, false, *child);

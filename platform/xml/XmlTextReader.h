@@ -8,7 +8,8 @@
 class XmlElement;
 
 // Reads the system's XML text into an element tree. It never rejects a text: whatever could be
-// read is kept, and what could not is listed in problems() for the caller to show.
+// read is kept, and what could not is listed in problems() for the caller to show. Elements
+// deeper than XmlElement::maxDepth levels below the root are dropped with their content.
 class XmlTextReader
 {
   public:

@@ -3,6 +3,7 @@
 #include "platform/core/Cp1251.h"
 #include "platform/xml/XmlElement.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -86,7 +87,8 @@ QString XmlTextWriter::escape(const QString& value)
 
 QStringList XmlTextWriter::toLines(const XmlElement& root)
 {
-    // Iterative, so nesting depth is limited by memory only.
+    // Iterative, so nesting depth is limited by memory only; the indentation stops growing at
+    // the deepest level the reader keeps, so the text stays linear in the size of the tree.
     QStringList lines{declaration()};
     std::vector<Frame> open;
     if (writeStart(root, 0, lines))
@@ -95,7 +97,7 @@ QStringList XmlTextWriter::toLines(const XmlElement& root)
         Frame& top = open.back();
         if (top.next < top.element->childCount()) {
             const XmlElement& c = *top.element->childAt(top.next++);
-            const qsizetype indent = top.indent + 2;
+            const qsizetype indent = std::min(top.indent + 2, 2 * XmlElement::maxDepth);
             if (writeStart(c, indent, lines))
                 open.push_back({&c, 0, indent});
         } else {

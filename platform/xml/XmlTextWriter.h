@@ -7,7 +7,7 @@
 class XmlElement;
 
 // Writes an element tree as the system's XML text: Windows-1251, CR LF after every line,
-// 2 blanks of indentation per level, values escaped.
+// 2 blanks of indentation per level up to XmlElement::maxDepth, values escaped.
 class XmlTextWriter
 {
   public:

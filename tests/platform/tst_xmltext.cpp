@@ -5,7 +5,9 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using Build = std::function<void(XmlElement&)>;
 Q_DECLARE_METATYPE(Build)
@@ -44,6 +46,21 @@ QString dump(const XmlElement& e)
     return out;
 }
 
+// Levels below e, without recursion: dump() would exhaust the stack on a deep tree.
+qsizetype levelsBelow(const XmlElement& e)
+{
+    std::vector<std::pair<const XmlElement*, qsizetype>> pending{{&e, 0}};
+    qsizetype deepest = 0;
+    while (!pending.empty()) {
+        const auto [at, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (qsizetype i = 0; i < at->childCount(); ++i)
+            pending.push_back({at->childAt(i), level + 1});
+    }
+    return deepest;
+}
+
 void filterMain(XmlElement& root)
 {
     root.setName(QStringLiteral("Selvora"));
@@ -76,7 +93,9 @@ class TstXmlText : public QObject
     void lineBreakValueReadsBackAsLfCr();
     void attributes();
     void childLookup();
-    void deepNestingDoesNotExhaustStack();
+    void deepNestingIsCut_data();
+    void deepNestingIsCut();
+    void deepTreeWrittenInLinearSize();
 };
 
 void TstXmlText::write_data()
@@ -373,27 +392,92 @@ void TstXmlText::childLookup()
     QCOMPARE(root.childCount(), 2);
 }
 
-void TstXmlText::deepNestingDoesNotExhaustStack()
+void TstXmlText::deepNestingIsCut_data()
 {
-    constexpr int depth = 300000;
-    QString text;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("unclosed");
+
+    constexpr int depth = 100000;
+    const qsizetype kept = XmlElement::maxDepth;
+    // The root, then kept levels of "a" below it.
+    auto keptChain = [kept](const QString& innermost) {
+        return QStringLiteral("r") + QStringLiteral("(a").repeated(kept) + innermost +
+               QStringLiteral(")").repeated(kept);
+    };
+    const QString open = QStringLiteral("<a>").repeated(depth);
+    const QString close = QStringLiteral("</a>").repeated(depth);
+
+    QTest::newRow("bad: closed") << QStringLiteral("<r>") + open + QStringLiteral("x") + close +
+                                        QStringLiteral("</r>")
+                                 << keptChain(QString()) << 0;
+    QTest::newRow("bad: never closed") << QStringLiteral("<r>") + open + QStringLiteral("x")
+                                       << keptChain(QString()) << int(kept + 1);
+    QTest::newRow("bad: deepest kept level has its value, deeper empty tags go")
+        << QStringLiteral("<r>") + QStringLiteral("<a>").repeated(kept) + QStringLiteral("v<b/>") +
+               QStringLiteral("<c/>").repeated(depth) + QStringLiteral("</a>").repeated(kept) +
+               QStringLiteral("</r>")
+        << keptChain(QStringLiteral("{v}")) << 0;
+    // Reading goes on at the right level once the deep part is closed.
+    QTest::newRow("bad: sibling after the deep part")
+        << QStringLiteral("<r><s>") + open + close + QStringLiteral("<t>1</t></s><u>2</u></r>")
+        << QStringLiteral("r(s(") + QStringLiteral("a(").repeated(kept - 2) + QStringLiteral("a") +
+               QStringLiteral(")").repeated(kept - 2) + QStringLiteral(" t{1}) u{2})")
+        << 0;
+}
+
+void TstXmlText::deepNestingIsCut()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QFETCH(int, unclosed);
+
+    XmlElement root;
+    XmlTextReader reader;
+    reader.read(text, root);
+    QCOMPARE(levelsBelow(root), XmlElement::maxDepth);
+    QCOMPARE(dump(root), expected);
+    // The cut is one problem, whatever the depth; unclosed elements are listed as before.
+    const QStringList cut =
+        reader.problems().filter(QStringLiteral("глубже %1 уровней").arg(XmlElement::maxDepth));
+    QCOMPARE(cut.size(), 1);
+    QCOMPARE(reader.problems().size(), 1 + unclosed);
+
+    // What was kept is written at its full indentation and reads back without a fault.
+    const QByteArray written = XmlTextWriter::toBytes(root);
+    QVERIFY(written.contains("\r\n" + QByteArray(2 * XmlElement::maxDepth, ' ') + "<a"));
+    XmlElement again;
+    reader.read(written, again);
+    QVERIFY2(reader.problems().isEmpty(), qPrintable(reader.problems().join(u'\n')));
+    QCOMPARE(dump(again), expected);
+}
+
+void TstXmlText::deepTreeWrittenInLinearSize()
+{
+    // A tree built in memory is not bound by the reader: writing it must not grow with the
+    // square of its depth, nor writing or destroying it exhaust the stack.
+    constexpr int depth = 100000;
+    auto root = std::make_unique<XmlElement>(QStringLiteral("r"));
+    XmlElement* e = root.get();
     for (int i = 0; i < depth; ++i)
-        text += QStringLiteral("<a>");
-    text += QStringLiteral("x");
-    {
-        XmlElement root;
-        XmlTextReader reader;
-        reader.read(text, root);
-        QVERIFY(!reader.problems().isEmpty());
-        const XmlElement* e = &root;
-        int levels = 1;
-        while (e->childCount() > 0) {
-            e = e->childAt(0);
-            ++levels;
-        }
-        QCOMPARE(levels, depth);
-        QCOMPARE(e->text(), QStringLiteral("x"));
-    } // the tree is destroyed here
+        e = e->appendChild(QStringLiteral("a"));
+    e->setText(QStringLiteral("x"));
+
+    const QStringList lines = XmlTextWriter::toLines(*root);
+    QCOMPARE(lines.size(), 2 * depth + 2);
+    const QString deepest = QString(2 * XmlElement::maxDepth, u' ') + QStringLiteral("<a>x</a>");
+    QCOMPARE(lines.at(depth + 1), deepest);
+    QCOMPARE(lines.at(3), QStringLiteral("    <a>"));
+    QCOMPARE(lines.last(), QStringLiteral("</r>"));
+    const QByteArray written = XmlTextWriter::toBytes(*root);
+    QVERIFY2(written.size() < qsizetype(depth) * 2 * (2 * XmlElement::maxDepth + 10),
+             qPrintable(QString::number(written.size())));
+
+    XmlElement back;
+    XmlTextReader reader;
+    reader.read(written, back);
+    QCOMPARE(reader.problems().size(), 1);
+    root.reset();
 }
 
 QTEST_GUILESS_MAIN(TstXmlText)
