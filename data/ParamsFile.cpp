@@ -7,6 +7,22 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdio>
+
+namespace {
+
+// Far above any real parameters file; a larger one is damage, not settings.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+QString tooLarge(const QString& path)
+{
+    return QStringLiteral("Файл %1 не прочитан: он больше %2 МБ")
+        .arg(path)
+        .arg(kMaxFileSize / (1024 * 1024));
+}
+
+} // namespace
+
 QString ParamsFile::normalizedName(const QString& name)
 {
     QString out = name;
@@ -39,16 +55,32 @@ void ParamsFile::load(const QString& path)
 
 void ParamsFile::readFile(const QString& path)
 {
+    // Checked before opening: a FIFO would block the start until something writes to it, and
+    // a device or a huge file would be read into memory whole.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        m_problems.append(QStringLiteral("Файл %1 не прочитан: это не обычный файл").arg(path));
+        return;
+    }
+    if (info.size() > kMaxFileSize) {
+        m_problems.append(tooLarge(path));
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_problems.append(
             QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    // The file may have been replaced or grown since the check.
+    const QByteArray bytes = file.read(kMaxFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
         m_problems.append(
             QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, file.errorString()));
+    }
+    if (bytes.size() > kMaxFileSize) {
+        m_problems.append(tooLarge(path));
+        return;
     }
     XmlTextReader reader;
     reader.read(bytes, m_root);
@@ -88,6 +120,16 @@ bool ParamsFile::save()
     if (m_path.isEmpty())
         return false;
     const QByteArray bytes = XmlTextWriter::toBytes(m_root);
+    // Something other than a regular file in place of the file (a FIFO, a link to a device) was
+    // not read; it becomes the backup now, so the new file is not written through a link.
+    const QFileInfo current(m_path);
+    if (current.exists() && !current.isFile() && !current.isDir()) {
+        // Not QFile::rename: when renaming fails it copies, and would open a FIFO to read it.
+        QFile::remove(backupPath());
+        if (std::rename(QFile::encodeName(m_path).constData(),
+                        QFile::encodeName(backupPath()).constData()) != 0)
+            return false;
+    }
     QSaveFile out(m_path);
     if (!out.open(QIODevice::WriteOnly))
         return false;

@@ -16,7 +16,8 @@ class ParamsFile
     static QString normalizedName(const QString& name);
 
     // Reads the file at path, or creates it when missing; the root is "Selvora" afterwards.
-    // A missing file whose backup exists is restored from the backup.
+    // A missing file whose backup exists is restored from the backup. Anything but a regular
+    // file (after links) of at most 16 MB is not opened and is listed in problems().
     void load(const QString& path);
 
     // The stored text, untrimmed, when it is not blank; otherwise not found.
@@ -24,7 +25,8 @@ class ParamsFile
     // Finds or appends the section and parameter; found ones take the letter case given here.
     void setValue(const QString& section, const QString& name, const QString& value);
     // Writes the document to a temporary file first, then moves the current file to the backup
-    // and the new one into place. False when the new file could not be written.
+    // and the new one into place; something other than a regular file there is moved to the
+    // backup first. False when the new file could not be written.
     bool save();
 
     const QString& path() const { return m_path; }

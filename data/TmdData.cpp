@@ -212,8 +212,13 @@ void TmdData::SaveParam(const QString& Section, const QString& Name, const QStri
             }
         }
     }
-    m_params.setValue(s, p, Value);
-    m_params.save();
+    // A failed file save (memory, disk) must not cost the settings saved after this one.
+    try {
+        m_params.setValue(s, p, Value);
+        m_params.save();
+    } catch (const std::exception& e) {
+        qCWarning(lcDb).noquote() << "cannot save" << m_params.path() << "-" << e.what();
+    }
 }
 
 QString TmdData::setting(const Setting& s)

@@ -2,8 +2,13 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -48,7 +53,71 @@ class FileSizeLimit
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// Opens the FIFO for writing now and then until asked. That succeeds only while something holds
+// it open for reading, and frees a reader blocked there, so the fault fails the test instead of
+// hanging it.
+class FifoWatch
+{
+  public:
+    explicit FifoWatch(const QString& path) : m_path(QFile::encodeName(path)) {}
+    ~FifoWatch() { stop(); }
+    FifoWatch(const FifoWatch&) = delete;
+    FifoWatch& operator=(const FifoWatch&) = delete;
+
+    bool sawReader()
+    {
+        stop();
+        return m_sawReader;
+    }
+
+  private:
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    void run()
+    {
+        while (!m_stop) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                m_sawReader = true;
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sawReader{false};
+    std::thread m_thread{[this] { run(); }};
+};
+
+bool isFifo(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+enum class Odd
+{
+    Fifo,
+    LinkToFifo,
+    LinkToDevZero,
+    Oversized,
+    LargestRead
+};
+
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Odd)
 
 class TstParamsFile : public QObject
 {
@@ -73,6 +142,10 @@ class TstParamsFile : public QObject
     void damagedFile_data();
     void damagedFile();
     void unreadableFile();
+    void deepNesting_data();
+    void deepNesting();
+    void oddFileNotRead_data();
+    void oddFileNotRead();
 
   private:
     QString filePath() const { return m_dir->filePath(QStringLiteral("sel_vora.prm")); }
@@ -409,6 +482,120 @@ void TstParamsFile::unreadableFile()
     QCOMPARE(params.problems().size(), 1);
     QCOMPARE(params.document().name(), QStringLiteral("Selvora"));
     QCOMPARE(params.document().childCount(), 0);
+}
+
+void TstParamsFile::deepNesting_data()
+{
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("bad: 100000 levels") << true;
+    QTest::newRow("bad: 100000 levels never closed") << false;
+}
+
+void TstParamsFile::deepNesting()
+{
+    QFETCH(bool, closed);
+    constexpr int depth = 100000;
+    QByteArray bytes = kDecl + "<Selvora>\r\n  <S>\r\n    <P>kept</P>\r\n  </S>\r\n" +
+                       QByteArray("<a>").repeated(depth);
+    if (closed)
+        bytes += QByteArray("</a>").repeated(depth) + "</Selvora>\r\n";
+    writeAll(filePath(), bytes);
+
+    ParamsFile params;
+    params.load(filePath());
+    QVERIFY(!params.problems().isEmpty());
+    QCOMPARE(params.value(QStringLiteral("S"), QStringLiteral("P")), QStringLiteral("kept"));
+    params.setValue(QStringLiteral("S"), QStringLiteral("R"), QStringLiteral("new"));
+    QVERIFY(params.save());
+    // Only the levels kept are written, at their own indentation.
+    const QByteArray written = readAll(filePath());
+    QVERIFY2(written.size() < 4096, qPrintable(QString::number(written.size())));
+    QCOMPARE(QFile(params.backupPath()).size(), bytes.size());
+
+    ParamsFile again;
+    again.load(filePath());
+    QVERIFY2(again.problems().isEmpty(), qPrintable(again.problems().join(u'\n')));
+    QCOMPARE(again.value(QStringLiteral("S"), QStringLiteral("R")), QStringLiteral("new"));
+}
+
+void TstParamsFile::oddFileNotRead_data()
+{
+    QTest::addColumn<Odd>("odd");
+    QTest::addColumn<bool>("asBackup");
+
+    QTest::newRow("bad: FIFO") << Odd::Fifo << false;
+    QTest::newRow("bad: FIFO as the backup") << Odd::Fifo << true;
+    QTest::newRow("bad: link to a FIFO") << Odd::LinkToFifo << false;
+    QTest::newRow("bad: link to /dev/zero") << Odd::LinkToDevZero << false;
+    QTest::newRow("bad: link to /dev/zero as the backup") << Odd::LinkToDevZero << true;
+    QTest::newRow("bad: over 16 MB") << Odd::Oversized << false;
+    QTest::newRow("bad: over 16 MB as the backup") << Odd::Oversized << true;
+    QTest::newRow("16 MB is read") << Odd::LargestRead << false;
+}
+
+void TstParamsFile::oddFileNotRead()
+{
+    QFETCH(Odd, odd);
+    QFETCH(bool, asBackup);
+
+    const QString path = asBackup ? filePath() + QStringLiteral(".bak") : filePath();
+    const QString pipe = m_dir->filePath(QStringLiteral("pipe"));
+    const QString fifo = odd == Odd::LinkToFifo ? pipe : path;
+    switch (odd) {
+    case Odd::Fifo:
+    case Odd::LinkToFifo:
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (odd == Odd::LinkToFifo)
+            QVERIFY(QFile::link(pipe, path));
+        break;
+    case Odd::LinkToDevZero:
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        break;
+    case Odd::Oversized:
+    case Odd::LargestRead: {
+        writeAll(path, "<Selvora><S><P>x</P></S></Selvora>");
+        QFile f(path);
+        QVERIFY(f.resize(odd == Odd::Oversized ? kMaxFileSize + 1 : kMaxFileSize));
+        break;
+    }
+    }
+
+    ParamsFile params;
+    {
+        const bool isPipe = odd == Odd::Fifo || odd == Odd::LinkToFifo;
+        FifoWatch watch(isPipe ? fifo : m_dir->filePath(QStringLiteral("none")));
+        params.load(filePath());
+        QVERIFY2(!watch.sawReader(), "the FIFO was opened for reading");
+    }
+    QCOMPARE(params.document().name(), QStringLiteral("Selvora"));
+    QCOMPARE(params.restoredFromBackup(), asBackup);
+    if (odd == Odd::LargestRead) {
+        QVERIFY2(params.problems().isEmpty(), qPrintable(params.problems().join(u'\n')));
+        QCOMPARE(params.value(QStringLiteral("S"), QStringLiteral("P")), QStringLiteral("x"));
+        return;
+    }
+    QCOMPARE(params.problems().size(), 1);
+    QVERIFY2(params.problems().first().contains(path), qPrintable(params.problems().first()));
+    QCOMPARE(params.document().childCount(), 0);
+    if (asBackup) {
+        // The backup rule as for a missing file: a new file is written in place.
+        QCOMPARE(readAll(filePath()), kDecl + "<Selvora/>\r\n");
+        return;
+    }
+    // A faulty save would write through this link into /dev; the FIFO link shows the same.
+    if (odd == Odd::LinkToDevZero)
+        return;
+
+    params.setValue(QStringLiteral("S"), QStringLiteral("P"), QStringLiteral("new"));
+    QVERIFY(params.save());
+    const QFileInfo saved(filePath());
+    QVERIFY(saved.isFile() && !saved.isSymLink());
+    if (odd == Odd::LinkToFifo)
+        QVERIFY(isFifo(pipe));
+    ParamsFile again;
+    again.load(filePath());
+    QVERIFY2(again.problems().isEmpty(), qPrintable(again.problems().join(u'\n')));
+    QCOMPARE(again.value(QStringLiteral("S"), QStringLiteral("P")), QStringLiteral("new"));
 }
 
 QTEST_GUILESS_MAIN(TstParamsFile)
