@@ -162,11 +162,17 @@ void TfrmMain::restoreFilter()
     };
     readDate(Settings::FilterDateFrom, dsDogovorFrom);
     readDate(Settings::FilterDateTo, dsDogovorTo);
-    edtFilterFaculties->setKey(mdData->intSetting(Settings::FilterFaculty));
+    // A stored faculty or country that is no longer in its list would list nothing: all then.
+    auto readKey = [this](const Setting& setting, DbLookupCombo* box) {
+        box->setKey(mdData->intSetting(setting));
+        if (box->currentIndex() < 0)
+            box->setKey(0);
+    };
+    readKey(Settings::FilterFaculty, edtFilterFaculties);
     const bool noCourse = mdData->setting(Settings::FilterCourse).trimmed() == kNoCourse;
     edtFilterCourses->setKey(noCourse ? QVariant()
                                       : QVariant(mdData->intSetting(Settings::FilterCourse)));
-    edtFilterCountries->setKey(mdData->intSetting(Settings::FilterCountry));
+    readKey(Settings::FilterCountry, edtFilterCountries);
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -184,8 +190,10 @@ void TfrmMain::FormShow()
     if (!m_connected)
         return;
     const bool ok = guarded([&] {
-        GridLayout::setupFromStoredText(*DBGridStudents, mnuStudentListConfig,
-                                        mdData->LoadGridXML(this, DBGridStudents));
+        const QString stored = mdData->LoadGridXML(this, DBGridStudents);
+        GridLayout::setupFromStoredText(*DBGridStudents, mnuStudentListConfig, stored);
+        if (!stored.isEmpty())
+            m_layoutAtStart = GridLayout::toLines(*DBGridStudents);
     });
     if (ok)
         guarded([&] { restoreWindowState(); });
@@ -220,6 +228,13 @@ void TfrmMain::closeForShutdown()
 {
     if (m_closing)
         return;
+    if (m_recordDialog) {
+        // Nothing the user has not confirmed with OK is saved: the dialog closes first (its
+        // editors let go of their text), then its change is dropped and its exec() returns.
+        m_recordDialog->reject();
+        if (m_recordDataset)
+            m_recordDataset->cancel();
+    }
     Dataset* s = mdData->SQLStudents;
     if (s->isEditing()) {
         try {
@@ -259,7 +274,8 @@ void TfrmMain::FormClose()
     // the rest of the closing steps are skipped.
     const bool saved = guarded([&] {
         const QStringList lines = GridLayout::toLines(*DBGridStudents);
-        mdData->SaveGridXML(this, DBGridStudents, lines);
+        if (m_layoutAtStart.isEmpty() || lines != m_layoutAtStart)
+            mdData->SaveGridXML(this, DBGridStudents, lines);
     });
     if (saved)
         guarded([&] { storeWindowState(); });
@@ -424,7 +440,12 @@ bool TfrmMain::editInDialog(Dataset* ds, QDialog* dialog, const std::function<vo
         return false;
     if (!guarded(start))
         return false;
-    if (dialog->exec() == QDialog::Accepted)
+    m_recordDialog = dialog;
+    m_recordDataset = ds;
+    const int result = dialog->exec();
+    m_recordDialog = nullptr;
+    m_recordDataset = nullptr;
+    if (result == QDialog::Accepted && !m_closing)
         return guarded([&] { ds->post(); });
     ds->cancel();
     return false;
@@ -482,6 +503,9 @@ void TfrmMain::ActDelPayExecute()
 {
     Dataset* p = mdData->SQLPays;
     p->syncWithMaster();
+    // Nothing to delete: no question about a payment that is not there.
+    if (!p->isOpen() || p->recordCount() == 0)
+        return;
     confirmDelete(p, QStringLiteral("Удалить оплату от "), QStringLiteral("DATA_PAY"));
 }
 

@@ -15,7 +15,9 @@ class ReportPreview;
 class TfrmStudentData;
 class TfrmEditPay;
 class TDataPrint;
+class Dataset;
 class QAction;
+class QDialog;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
@@ -72,8 +74,9 @@ class TfrmMain : public QMainWindow
     void DBGridStudentsDblClick();
     void DBGridEh1DblClick();
 
-    // Ends the run when the system asks: a pending student change is saved if it can be,
-    // the closing steps run, no question is asked.
+    // Ends the run when the system asks: a record dialog still open counts as cancelled,
+    // a pending student change made on the window itself is saved if it can be, the closing
+    // steps run, no question is asked.
     void closeForShutdown();
 
     // Window state.
@@ -161,4 +164,10 @@ class TfrmMain : public QMainWindow
     bool m_shown = false;
     bool m_trackPanelWidth = false;
     bool m_closing = false;
+    // The record dialog editInDialog is running and the dataset it edits.
+    QPointer<QDialog> m_recordDialog;
+    QPointer<Dataset> m_recordDataset;
+    // The student grid's layout as read at start, when one was stored: unchanged, it is not
+    // written back at close, so a stored document stays as it is until the user changes it.
+    QStringList m_layoutAtStart;
 };

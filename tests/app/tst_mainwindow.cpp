@@ -2,6 +2,7 @@
 #include "TestDb.h"
 #include "app/AppWindows.h"
 #include "app/FilterDateEdit.h"
+#include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
 #include "dialogs/TfrmEditPay.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -81,6 +83,15 @@ class TstMainWindow : public QObject
     {
         m_app = std::make_unique<AppFixture>(m_db->dir(), comp);
         m_app->show();
+    }
+
+    // Stores a filter setting in the database (read before the parameters file) and starts.
+    void storeFilterAndStart(const QString& name, const QString& value)
+    {
+        m_db->exec(QStringLiteral("UPDATE OR INSERT INTO TBL_PROG_PARAMS VALUES ('FilterMain', "
+                                  "'%1', '%2')")
+                       .arg(name, value));
+        start();
     }
 
   private slots:
@@ -401,6 +412,110 @@ class TstMainWindow : public QObject
         w()->ActEditStudent->trigger();
     }
 
+    // A shutdown signal arriving while a record dialog is open: what the dialog holds was never
+    // confirmed and is dropped; a change made on the window's own data panel is kept.
+    void shutdownCancelsAnOpenRecordDialog_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("panelChange");
+        QTest::newRow("new student") << "ActAddStudent" << false;
+        QTest::newRow("existing student") << "ActEditStudent" << false;
+        QTest::newRow("new payment, a panel change pending") << "ActAddPay" << true;
+        QTest::newRow("existing payment") << "ActEditPay" << false;
+    }
+
+    void shutdownCancelsAnOpenRecordDialog()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, panelChange);
+        ShutdownSignals shutdown;
+        connect(&shutdown, &ShutdownSignals::requested, w(), &TfrmMain::closeForShutdown);
+        if (panelChange)
+            md()->SQLStudents->setValue("NAME_STUDENT", "Вероника");
+        bool dialogClosed = false;
+        onNextModal([&](QWidget* dlg) {
+            if (command.endsWith(QLatin1String("Pay"))) {
+                md()->SQLPays->setValue("STUDY_PAY", 777);
+                md()->SQLPays->setValue("KURS_BY_DAY", 3);
+            } else {
+                md()->SQLStudents->setValue("FAMILY_STUDENT", "Несохранённый");
+            }
+            ::raise(SIGTERM);
+            dialogClosed = QTest::qWaitFor([dlg] { return !dlg->isVisible(); }, 2000);
+        });
+        w()->findChild<QAction*>(command)->trigger();
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Browse);
+        QCOMPARE(md()->SQLPays->state(), Dataset::State::Browse);
+
+        m_app.reset();
+        start();
+        QStringList names = surnames(md());
+        names.sort();
+        QCOMPARE(names, (QStringList{"Абрамов", "Чернова", "Яковлев"}));
+        QVERIFY(md()->SQLStudents->locate("ID", 1));
+        QCOMPARE(md()->SQLStudents->asString("NAME_STUDENT"),
+                 panelChange ? QStringLiteral("Вероника") : QStringLiteral("Анна"));
+        md()->SQLPays->syncWithMaster();
+        QCOMPARE(md()->SQLPays->recordCount(), 1);
+        QCOMPARE(md()->SQLPays->value("STUDY_PAY").toDouble(), 100.0);
+        QVERIFY(dialogClosed);
+    }
+
+    void deletePaymentOnAnEmptyListAsksNothing()
+    {
+        QVERIFY(md()->SQLStudents->locate("ID", 2));
+        md()->SQLPays->syncWithMaster();
+        QCOMPARE(md()->SQLPays->recordCount(), 0);
+        const int asked = MessageBoxes::requestCount();
+        MessageBoxes::setNextAnswer(QMessageBox::No);
+        w()->ActDelPay->trigger();
+        QCOMPARE(MessageBoxes::requestCount(), asked);
+        MessageBoxes::clearAnswers();
+        // A student with a payment is still asked about it.
+        QVERIFY(md()->SQLStudents->locate("ID", 1));
+        MessageBoxes::setNextAnswer(QMessageBox::No);
+        w()->ActDelPay->trigger();
+        QCOMPARE(MessageBoxes::lastRequest().text, QStringLiteral("Удалить оплату от 01.09.2024?"));
+        md()->SQLPays->syncWithMaster();
+        QCOMPARE(md()->SQLPays->recordCount(), 1);
+    }
+
+    // A stored filter key that is not in its list (a faculty or country deleted since) lists
+    // every student instead of none.
+    void storedFilterKeyMissingFromItsList_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("faculty");
+        QTest::addColumn<int>("country");
+        QTest::addColumn<int>("students");
+        QTest::newRow("faculty gone") << "FilterFaculties"
+                                      << "9" << 0 << 0 << 3;
+        QTest::newRow("country gone") << "FilterCountries"
+                                      << "-5" << 0 << 0 << 3;
+        QTest::newRow("faculty still there") << "FilterFaculties"
+                                             << "2" << 2 << 0 << 2;
+        QTest::newRow("country still there") << "FilterCountries"
+                                             << "1" << 0 << 1 << 2;
+    }
+
+    void storedFilterKeyMissingFromItsList()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        QFETCH(int, faculty);
+        QFETCH(int, country);
+        QFETCH(int, students);
+        QVERIFY(m_app->close());
+        m_app.reset();
+        storeFilterAndStart(name, stored);
+        QCOMPARE(w()->edtFilterFaculties->key().toInt(), faculty);
+        QCOMPARE(w()->edtFilterCountries->key().toInt(), country);
+        QVERIFY(w()->edtFilterFaculties->currentIndex() >= 0);
+        QVERIFY(w()->edtFilterCountries->currentIndex() >= 0);
+        QCOMPARE(md()->SQLStudents->recordCount(), students);
+    }
+
     void closeQueryAnswers()
     {
         md()->SQLStudents->setValue("FAMILY_STUDENT", "Изменённый");
@@ -488,6 +603,45 @@ class TstMainWindow : public QObject
         QCOMPARE(w()->DBGridStudents->column(0)->width(), 78);
         // The payment grid keeps its design columns.
         QCOMPARE(w()->DBGridEh1->columnCount(), 5);
+    }
+
+    // A stored layout with values the grid cannot show is read bounded, and closing without
+    // changing the layout leaves the stored document as it was.
+    void hostileStoredLayoutKeptUntilChanged()
+    {
+        QVERIFY(m_app->close());
+        m_app.reset();
+        const QString text = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"Windows-1251\" ?>\r\n"
+            "<DBGridStudents ДвойнаяВысотаСтроки=\"1\" РазмерШрифта=\"2147483647\">\r\n"
+            "  <Column_0>\r\n"
+            "    <Наименование_поля>FAMILY_STUDENT</Наименование_поля>\r\n"
+            "    <Ширина>-500</Ширина>\r\n"
+            "  </Column_0>\r\n"
+            "</DBGridStudents>\r\n");
+        m_db->exec(
+            QStringLiteral("UPDATE OR INSERT INTO TBL_GRID_PARAMS (COMP_NAME, GRID_NAME, GRID_XML) "
+                           "VALUES ('PC-TEST', 'TfrmMain_DBGridStudents', '%1')")
+                .arg(text));
+        start();
+        DataGrid* g = w()->DBGridStudents;
+        QCOMPARE(g->columnCount(), 1);
+        QCOMPARE(g->font().pointSize(), 72);
+        QCOMPARE(g->rowHeight(), 84);
+        QVERIFY(g->column(0)->width() > 0);
+        QCOMPARE(md()->LoadGridXML(w(), g), text);
+        QVERIFY(m_app->close());
+        m_app.reset();
+        start();
+        QCOMPARE(md()->LoadGridXML(w(), w()->DBGridStudents), text);
+        // A layout the user changes is saved, bounded.
+        w()->DBGridStudents->column(0)->setWidth(120);
+        QVERIFY(m_app->close());
+        m_app.reset();
+        start();
+        const QString saved = md()->LoadGridXML(w(), w()->DBGridStudents);
+        QVERIFY(saved.contains(QStringLiteral("РазмерШрифта=\"72\"")));
+        QVERIFY(saved.contains(QStringLiteral("<Ширина>120</Ширина>")));
     }
 
     void failedLayoutSaveStillCloses()
