@@ -40,6 +40,10 @@ inline const Setting UpdatePort{QStringLiteral("Update"), QStringLiteral("Port")
 inline const Setting UpdatePublicKey{QStringLiteral("Update"), QStringLiteral("PublicKey"),
                                      QString::fromLatin1(UpdateSettings::DefaultPublicKey),
                                      SettingSource::FileOnly};
+// Megabytes; a shared database must not be able to make this computer download more.
+inline const Setting UpdateMaxSize{QStringLiteral("Update"), QStringLiteral("MaxSize"),
+                                   QString::number(UpdateSettings::DefaultMaxSizeMb),
+                                   SettingSource::FileOnly};
 
 // The student filter, dd.MM.yyyy; empty or not a date: today. 30.12.1899 stands for an
 // empty box.

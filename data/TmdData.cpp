@@ -311,7 +311,8 @@ QString TmdData::updatePublicKey()
 ProgramUpdater TmdData::updater()
 {
     return ProgramUpdater(updateServerUrl(), updatePublicKey(), executablePath(),
-                          QString::fromLatin1(UpdateSettings::RunningVersion));
+                          QString::fromLatin1(UpdateSettings::RunningVersion),
+                          UpdateSettings::maxSizeBytes(intSetting(Settings::UpdateMaxSize)));
 }
 
 bool TmdData::UpdateProgram()

@@ -3,29 +3,75 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+namespace fs = std::filesystem;
+
 namespace {
 
-std::runtime_error fileError(const QString& what, const QFileDevice& file)
+std::runtime_error failure(const QString& what, const std::error_code& code)
 {
-    return std::runtime_error(QStringLiteral("%1: %2").arg(what, file.errorString()).toStdString());
+    return std::runtime_error(
+        QStringLiteral("%1: %2").arg(what, QString::fromStdString(code.message())).toStdString());
 }
 
-void writeAll(QFileDevice& file, const QByteArray& data)
-{
-    if (file.write(data) != data.size() || !file.flush())
-        throw fileError(QStringLiteral("cannot write the new build"), file);
 #ifdef Q_OS_UNIX
-    // The data must be on disk before the rename makes it the executable.
-    if (::fsync(file.handle()) != 0)
-        throw std::runtime_error("cannot write the new build to disk");
+std::error_code lastError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+#endif
+
+fs::path pathOf(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+// Gives the new build the executable's mode and puts its bytes on disk before it is renamed.
+void prepare(QTemporaryFile& newBuild, const QString& executablePath)
+{
+    if (!newBuild.isOpen() && !newBuild.open())
+        throw std::runtime_error("cannot open the new build");
+    if (!newBuild.flush())
+        throw std::runtime_error(QStringLiteral("cannot write the new build: %1")
+                                     .arg(newBuild.errorString())
+                                     .toStdString());
+#ifdef Q_OS_UNIX
+    struct stat executable = {};
+    if (::stat(QFile::encodeName(executablePath).constData(), &executable) != 0)
+        throw failure(QStringLiteral("cannot read the executable's mode"), lastError());
+    if (::fchmod(newBuild.handle(), executable.st_mode & 07777) != 0)
+        throw failure(QStringLiteral("cannot set the new build's mode"), lastError());
+    if (::fsync(newBuild.handle()) != 0)
+        throw failure(QStringLiteral("cannot write the new build to disk"), lastError());
+#else
+    if (!newBuild.setPermissions(QFile::permissions(executablePath)))
+        throw std::runtime_error("cannot set the new build's permissions");
+#endif
+}
+
+// So that the renames survive a power cut; a folder that cannot be synced is no reason to fail.
+void syncFolder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (descriptor >= 0) {
+        ::fsync(descriptor);
+        ::close(descriptor);
+    }
+#else
+    Q_UNUSED(folder);
 #endif
 }
 
@@ -51,29 +97,64 @@ QString ExecutableReplacer::backupPath() const
     return executable.dir().filePath(backupName(executable.fileName()));
 }
 
-void ExecutableReplacer::replaceWith(const QByteArray& build) const
+std::unique_ptr<QTemporaryFile> ExecutableReplacer::temporaryFile(const QString& suffix) const
 {
-    const QFileInfo executable(m_executablePath);
-    if (!executable.isFile())
-        throw std::runtime_error("the executable is missing");
-
     // Same folder as the executable, so the final step is a rename within one file system.
-    QTemporaryFile temporary(
-        executable.dir().filePath(QStringLiteral(".%1.XXXXXX.new").arg(executable.fileName())));
-    if (!temporary.open())
-        throw fileError(QStringLiteral("cannot create the new build's file"), temporary);
-    writeAll(temporary, build);
-    if (!temporary.setPermissions(QFile::permissions(m_executablePath)))
-        throw fileError(QStringLiteral("cannot set the new build's permissions"), temporary);
-    temporary.close();
+    const QFileInfo executable(m_executablePath);
+    auto file = std::make_unique<QTemporaryFile>(executable.dir().filePath(
+        QStringLiteral(".%1.XXXXXX.%2").arg(executable.fileName(), suffix)));
+    if (!file->open())
+        throw std::runtime_error(QStringLiteral("cannot create a file beside the executable: %1")
+                                     .arg(file->errorString())
+                                     .toStdString());
+    return file;
+}
 
-    const QString backup = backupPath();
-    QFile::remove(backup); // an old backup that stays in the way fails the rename below
-    if (!QFile::rename(m_executablePath, backup))
-        throw std::runtime_error("cannot move the executable aside");
-    if (!QFile::rename(temporary.fileName(), m_executablePath)) {
-        QFile::rename(backup, m_executablePath);
-        throw std::runtime_error("cannot put the new build in place");
+void ExecutableReplacer::keepBackup() const
+{
+    // Made under a passing name and renamed over the old backup, so a backup stands throughout.
+    const fs::path executable = pathOf(m_executablePath);
+    const fs::path backup = pathOf(backupPath());
+    fs::path staging = backup;
+    staging.replace_filename("." + backup.filename().string() + ".part");
+
+    std::error_code code;
+    fs::remove(staging, code); // left by an update that was cut off
+    fs::create_hard_link(executable, staging, code);
+    if (code) {
+        // No second name possible here (a file system without links, a protected file): a copy
+        // with the same mode.
+        fs::remove(staging, code);
+        fs::copy_file(executable, staging, code);
+        if (!code)
+            fs::permissions(staging, fs::status(executable).permissions(), code);
+        if (code) {
+            std::error_code ignored;
+            fs::remove(staging, ignored);
+            throw failure(QStringLiteral("cannot keep the previous build"), code);
+        }
     }
-    temporary.setAutoRemove(false);
+    fs::rename(staging, backup, code);
+    if (code) {
+        std::error_code ignored;
+        fs::remove(staging, ignored);
+        throw failure(QStringLiteral("cannot keep the previous build as %1").arg(backupPath()),
+                      code);
+    }
+}
+
+void ExecutableReplacer::replaceWith(QTemporaryFile& newBuild) const
+{
+    if (!QFileInfo(m_executablePath).isFile())
+        throw std::runtime_error("the executable is missing");
+    prepare(newBuild, m_executablePath);
+    keepBackup();
+
+    // One step: whoever starts the program sees the old build or the new one, never neither.
+    std::error_code code;
+    fs::rename(pathOf(newBuild.fileName()), pathOf(m_executablePath), code);
+    if (code)
+        throw failure(QStringLiteral("cannot put the new build in place"), code);
+    newBuild.setAutoRemove(false);
+    syncFolder(QFileInfo(m_executablePath).absolutePath());
 }

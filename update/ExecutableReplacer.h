@@ -1,11 +1,14 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
+#include <QTemporaryFile>
+
+#include <memory>
 
 // Puts a new build in place of an executable, keeping the previous one beside it under the
-// backup name. The new build is written out completely before the executable is touched, so a
-// failed write leaves the executable as it was.
+// backup name. At every instant a complete, runnable program stands at the executable's path:
+// the new build is written out beside it and renamed over it in one step, and the backup is a
+// second name of the previous file, never the executable moved away.
 class ExecutableReplacer
 {
   public:
@@ -16,10 +19,17 @@ class ExecutableReplacer
     // Always in the executable's folder.
     QString backupPath() const;
 
-    // Throws std::runtime_error when the build cannot be put in place; the executable then
-    // stands as before and no temporary file is left.
-    void replaceWith(const QByteArray& build) const;
+    // An open, empty hidden file in the executable's folder, removed when it is destroyed unless
+    // it has been installed. suffix ends its name.
+    std::unique_ptr<QTemporaryFile> temporaryFile(const QString& suffix) const;
+
+    // Makes newBuild, a file from temporaryFile() holding the complete build, the executable,
+    // with the executable's mode. Throws std::runtime_error when it cannot; the executable then
+    // stands as before and newBuild is still removed when it is destroyed.
+    void replaceWith(QTemporaryFile& newBuild) const;
 
   private:
+    void keepBackup() const;
+
     QString m_executablePath;
 };

@@ -6,13 +6,16 @@
 #include "update/UpdateLog.h"
 #include "update/Utils.h"
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -46,13 +49,34 @@ QString shownServer(const QString& serverUrl)
     return QUrl(serverUrl).toString(QUrl::RemoveUserInfo);
 }
 
+// Far more than a detached signature takes; the check refuses anything but its exact size.
+constexpr qint64 SignatureMaxSize = 4096;
+
 } // namespace
 
+bool ProgramUpdater::verified(QFileDevice& build, const QByteArray& signature) const
+{
+    if (!build.flush())
+        throw std::runtime_error("cannot store the new build");
+    // Mapped, not read: the build is checked where it lies on disk.
+    const qint64 size = build.size();
+    uchar* bytes = build.map(0, size);
+    if (!bytes)
+        throw std::runtime_error(
+            QStringLiteral("cannot read the new build: %1").arg(build.errorString()).toStdString());
+    const bool valid =
+        BuildVerifier(m_publicKey)
+            .verify(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), size), signature);
+    build.unmap(bytes);
+    return valid;
+}
+
 ProgramUpdater::ProgramUpdater(const QString& serverUrl, const QString& publicKey,
-                               const QString& executablePath, const QString& runningVersion)
+                               const QString& executablePath, const QString& runningVersion,
+                               qint64 maxSize)
     : m_serverUrl(serverUrl), m_publicKey(publicKey),
       m_executablePath(QFileInfo(executablePath).absoluteFilePath()),
-      m_runningVersion(runningVersion)
+      m_runningVersion(runningVersion), m_maxSize(maxSize)
 {
     while (m_serverUrl.endsWith(QLatin1Char('/')))
         m_serverUrl.chop(1);
@@ -80,7 +104,7 @@ bool ProgramUpdater::UpdateProgram() const
         const QString fileName = QFileInfo(m_executablePath).fileName();
 
         QStringList versionList;
-        GetUrlText(versionListUrl(), versionList);
+        GetUrlText(versionListUrl(), versionList, m_maxSize);
         for (QString& line : versionList)
             line = lowerLatinLetters(line);
 
@@ -91,31 +115,35 @@ bool ProgramUpdater::UpdateProgram() const
             qCWarning(lcUpdate, "update from %s: the version list names no build of %s",
                       qUtf8Printable(server), qUtf8Printable(fileName));
 
-        QByteArray archive;
-        GetUrlData(archiveUrl(version), archive);
-        if (archive.isEmpty()) {
+        const ExecutableReplacer replacer(m_executablePath);
+        const auto archive = replacer.temporaryFile(QStringLiteral("zip"));
+        const bool answered = GetUrlFile(archiveUrl(version), *archive, m_maxSize);
+        if (!archive->flush())
+            throw std::runtime_error("cannot store the archive");
+        if (!answered || archive->size() == 0) {
             qCWarning(lcUpdate, "update from %s: no archive of version %s", qUtf8Printable(server),
                       qUtf8Printable(version));
             return false;
         }
 
-        QByteArray build;
-        UnzipEntry(archive, build, fileName);
-        if (build.isEmpty()) {
+        const auto build = replacer.temporaryFile(QStringLiteral("new"));
+        if (!UnzipEntry(archive->fileName(), *build, fileName, m_maxSize) || build->size() == 0) {
             qCWarning(lcUpdate, "update from %s: the archive of version %s holds no %s",
                       qUtf8Printable(server), qUtf8Printable(version), qUtf8Printable(fileName));
             return false;
         }
 
-        QByteArray signature;
-        UnzipEntry(archive, signature, fileName + QStringLiteral(".sig"));
-        if (!BuildVerifier(m_publicKey).verify(build, signature)) {
+        QBuffer signature;
+        signature.open(QIODevice::WriteOnly);
+        UnzipEntry(archive->fileName(), signature, fileName + QStringLiteral(".sig"),
+                   SignatureMaxSize);
+        if (!verified(*build, signature.data())) {
             qCWarning(lcUpdate, "update from %s: the build of version %s fails the signature check",
                       qUtf8Printable(server), qUtf8Printable(version));
             return false;
         }
 
-        ExecutableReplacer(m_executablePath).replaceWith(build);
+        replacer.replaceWith(*build);
         qCInfo(lcUpdate, "update from %s: version %s installed as %s", qUtf8Printable(server),
                qUtf8Printable(version), qUtf8Printable(m_executablePath));
         return true;

@@ -1,5 +1,8 @@
 #include "update/UnzipEntry.h"
 
+#include <QByteArray>
+#include <QFile>
+
 #include <zip.h>
 
 #include <memory>
@@ -43,13 +46,13 @@ bool sameName(const char* stored, const QByteArray& wanted)
     return i == wanted.size();
 }
 
-std::unique_ptr<zip_t, ArchiveCloser> openArchive(const QByteArray& data)
+std::unique_ptr<zip_t, ArchiveCloser> openArchive(const QString& path)
 {
     zip_error_t error;
     zip_error_init(&error);
-    // The source reads the caller's bytes in place; the archive is only ever read.
     std::unique_ptr<zip_source_t, SourceFreer> source(
-        zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error));
+        // -1: to the end of the file.
+        zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error));
     if (!source)
         throw zipError(&error);
     std::unique_ptr<zip_t, ArchiveCloser> archive(
@@ -61,50 +64,59 @@ std::unique_ptr<zip_t, ArchiveCloser> openArchive(const QByteArray& data)
     return archive;
 }
 
-QByteArray readEntry(zip_t* archive, zip_uint64_t index)
+std::runtime_error tooLarge(qint64 maxSize)
+{
+    return std::runtime_error(
+        QStringLiteral("archive entry is larger than %1 bytes").arg(maxSize).toStdString());
+}
+
+void copyEntry(zip_t* archive, zip_uint64_t index, QIODevice& output, qint64 maxSize)
 {
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         throw std::runtime_error(zip_strerror(archive));
+    if (stat.size > zip_uint64_t(maxSize))
+        throw tooLarge(maxSize);
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
     if (!entry)
         throw std::runtime_error(zip_strerror(archive));
 
-    QByteArray content;
-    content.resize(qsizetype(stat.size));
-    zip_int64_t done = 0;
-    while (done < zip_int64_t(stat.size)) {
-        const zip_int64_t got =
-            zip_fread(entry.get(), content.data() + done, stat.size - zip_uint64_t(done));
+    // The stored size is only a claim, within the cap: the bytes are counted as they inflate.
+    char buffer[64 * 1024];
+    qint64 done = 0;
+    for (;;) {
+        const zip_int64_t got = zip_fread(entry.get(), buffer, sizeof buffer);
         if (got < 0)
             throw std::runtime_error(zip_file_strerror(entry.get()));
         if (got == 0)
-            throw std::runtime_error("archive entry is shorter than its stored size");
+            break;
+        if (zip_uint64_t(got) > stat.size - zip_uint64_t(done))
+            throw std::runtime_error("archive entry inflates beyond its stored size");
+        if (output.write(buffer, got) != got)
+            throw std::runtime_error(QStringLiteral("cannot store the archive entry: %1")
+                                         .arg(output.errorString())
+                                         .toStdString());
         done += got;
     }
-    // A final read drives the checksum test of the entry.
-    char extra;
-    if (zip_fread(entry.get(), &extra, 1) != 0)
-        throw std::runtime_error(zip_file_strerror(entry.get()));
-    return content;
+    if (zip_uint64_t(done) != stat.size)
+        throw std::runtime_error("archive entry does not match its stored size");
 }
 
 } // namespace
 
-void UnzipEntry(const QByteArray& archive, QByteArray& output, const QString& entryName)
+bool UnzipEntry(const QString& archivePath, QIODevice& output, const QString& entryName,
+                qint64 maxSize)
 {
-    output.clear();
-    // Holds the bytes for as long as the archive reads them, whatever the caller does meanwhile.
-    const QByteArray data = archive;
-    const auto zip = openArchive(data);
+    const auto zip = openArchive(archivePath);
     const QByteArray wanted = entryName.toUtf8();
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(zip.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (name && sameName(name, wanted)) {
-            output = readEntry(zip.get(), zip_uint64_t(i));
-            return;
+            copyEntry(zip.get(), zip_uint64_t(i), output, maxSize);
+            return true;
         }
     }
+    return false;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
-// Extracts from a zip archive held in memory the entry whose stored path (folder inside the
-// archive and file name) equals entryName, letters A to Z compared without regard to case; so an
-// entry inside a folder never matches a bare name. The output is emptied first and stays empty
-// when no entry matches. An archive that cannot be read throws std::runtime_error.
-void UnzipEntry(const QByteArray& archive, QByteArray& output, const QString& entryName);
+// Extracts from the zip archive file at archivePath the entry whose stored path (folder inside
+// the archive and file name) equals entryName, letters A to Z compared without regard to case; so
+// an entry inside a folder never matches a bare name. The entry is written to output as it
+// inflates. False when no entry matches. Throws std::runtime_error when the archive cannot be
+// read, or when the entry holds more than maxSize bytes by its stored size (then nothing is
+// written) or as it inflates (then output holds at most maxSize bytes of it).
+bool UnzipEntry(const QString& archivePath, QIODevice& output, const QString& entryName,
+                qint64 maxSize);

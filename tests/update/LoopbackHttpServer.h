@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 struct HttpReply
@@ -24,11 +26,15 @@ struct HttpReply
         Answer,   // status line, headers, whole body
         Drop,     // close the connection without a word
         CutShort, // announce the whole body, send half of it, close
+        // streamSize bytes of 'x', made as the client takes them, with or without a length
+        Stream,
+        StreamUnannounced,
     };
     int status = 200;
     QByteArray body{};
     QByteArray extraHeaders{}; // e.g. "Location: /x\r\n"
     Mode mode = Answer;
+    qint64 streamSize = 0;
 };
 
 Q_DECLARE_METATYPE(HttpReply)
@@ -91,6 +97,9 @@ class LoopbackHttpServer
         return result;
     }
 
+    // Body bytes handed to the connections so far (a streamed body stops when the client goes).
+    qint64 bodyBytesSent() const { return m_bodyBytesSent; }
+
     // A port on which nothing listens.
     static QString closedPortUrl()
     {
@@ -141,12 +150,44 @@ class LoopbackHttpServer
             return;
         }
         const QByteArray reason = reply.status < 400 ? "OK" : "Error";
+        const bool streamed =
+            reply.mode == HttpReply::Stream || reply.mode == HttpReply::StreamUnannounced;
+        const qint64 length = streamed ? reply.streamSize : reply.body.size();
+        const QByteArray lengthHeader =
+            reply.mode == HttpReply::StreamUnannounced
+                ? QByteArray()
+                : "Content-Length: " + QByteArray::number(length) + "\r\n";
         socket->write("HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reason + "\r\n" +
-                      "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n" +
-                      reply.extraHeaders + "\r\n");
-        socket->write(reply.mode == HttpReply::CutShort ? reply.body.left(reply.body.size() / 2)
-                                                        : reply.body);
+                      lengthHeader + reply.extraHeaders + "\r\n");
+        if (streamed) {
+            stream(socket, length);
+            return;
+        }
+        const QByteArray body =
+            reply.mode == HttpReply::CutShort ? reply.body.left(reply.body.size() / 2) : reply.body;
+        socket->write(body);
+        m_bodyBytesSent += body.size();
         socket->disconnectFromHost();
+    }
+
+    // Never more than a little ahead of the client, so what was sent shows what it took.
+    void stream(QTcpSocket* socket, qint64 length)
+    {
+        auto sent = std::make_shared<qint64>(0);
+        auto feed = [this, socket, sent, length] {
+            static const QByteArray chunk(64 * 1024, 'x');
+            while (socket->state() == QAbstractSocket::ConnectedState && *sent < length &&
+                   socket->bytesToWrite() < 256 * 1024) {
+                const qint64 size = std::min<qint64>(chunk.size(), length - *sent);
+                socket->write(chunk.constData(), size);
+                *sent += size;
+                m_bodyBytesSent += size;
+            }
+            if (*sent >= length && socket->state() == QAbstractSocket::ConnectedState)
+                socket->disconnectFromHost();
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+        feed();
     }
 
     QThread m_thread;
@@ -159,4 +200,5 @@ class LoopbackHttpServer
     HttpReply m_fallback{
         404, "<html><body><h1>404 Not Found</h1></body></html>", {}, HttpReply::Answer};
     QList<QByteArray> m_heads;
+    std::atomic<qint64> m_bodyBytesSent = 0;
 };

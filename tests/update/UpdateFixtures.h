@@ -14,6 +14,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace UpdateFixtures {
 
 struct KeyPair
@@ -84,15 +86,65 @@ inline QByteArray scriptBuild(const QByteArray& tag)
     return "#!/bin/sh\necho " + tag + " > started\n" + QByteArray(64 * 1024, '#') + "\n";
 }
 
-inline void writeExecutable(const QString& path, const QByteArray& content)
+inline void writeExecutable(const QString& path, const QByteArray& content, mode_t mode = 0755)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(content) != content.size())
         throw std::runtime_error("cannot write the executable");
     file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
+        throw std::runtime_error("cannot set the executable's mode");
+}
+
+// The permission bits and the inode of a file, as the file system holds them.
+inline struct stat fileStatus(const QString& path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        throw std::runtime_error("cannot stat " + path.toStdString());
+    return status;
+}
+
+inline int modeOf(const QString& path)
+{
+    return int(fileStatus(path).st_mode & 07777);
+}
+
+// Writes data to path, for functions that read a file.
+inline void writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+// The archive with its first entry's uncompressed size rewritten in the local and the central
+// header: a claim the data does not keep.
+inline QByteArray withDeclaredSize(QByteArray zip, quint32 size)
+{
+    auto get = [&zip](qsizetype at) {
+        quint32 value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | quint8(zip[at + i]);
+        return value;
+    };
+    auto put = [&zip, size](qsizetype at) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((size >> (8 * i)) & 0xff);
+    };
+    if (!zip.startsWith("PK\x03\x04"))
+        throw std::runtime_error("no local header at the start");
+    put(22);
+    // The end record gives where the central directory starts.
+    const qsizetype end = zip.lastIndexOf("PK\x05\x06");
+    if (end < 0)
+        throw std::runtime_error("no end of central directory");
+    const qsizetype central = qsizetype(get(end + 16));
+    if (zip.mid(central, 4) != "PK\x01\x02")
+        throw std::runtime_error("no central header");
+    put(central + 24);
+    return zip;
 }
 
 inline QByteArray readAll(const QString& path)

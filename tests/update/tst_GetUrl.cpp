@@ -4,6 +4,14 @@
 
 #include <QtTest>
 
+#include <stdexcept>
+
+namespace {
+
+constexpr qint64 Cap = 1024 * 1024;
+
+} // namespace
+
 class TestGetUrl : public QObject
 {
     Q_OBJECT
@@ -14,6 +22,8 @@ class TestGetUrl : public QObject
     void transportFailureKeepsTarget_data();
     void transportFailureKeepsTarget();
     void plainHttp10GetWithoutProxy();
+    void bodyOverCapRefusedUnread_data();
+    void bodyOverCapRefusedUnread();
 };
 
 void TestGetUrl::answerReplacesTarget_data()
@@ -46,12 +56,13 @@ void TestGetUrl::answerReplacesTarget()
     server.setReply("/elsewhere", HttpReply{200, "wrong"});
 
     QStringList text{"stale", "lines"};
-    GetUrlText(server.baseUrl() + "/list?x=1", text);
+    GetUrlText(server.baseUrl() + "/list?x=1", text, Cap);
     QCOMPARE(text, lines);
 
-    QByteArray data("stale bytes that are longer than any answer here");
-    GetUrlData(server.baseUrl() + "/list?x=1", data);
-    QCOMPARE(data, reply.body);
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    QVERIFY(GetUrlFile(server.baseUrl() + "/list?x=1", data, Cap));
+    QCOMPARE(data.data(), reply.body);
 
     QCOMPARE(server.targets(), (QList<QByteArray>{"/list?x=1", "/list?x=1"}));
 }
@@ -77,12 +88,12 @@ void TestGetUrl::transportFailureKeepsTarget()
     const QString url = (mode < 0 ? LoopbackHttpServer::closedPortUrl() : server.baseUrl()) + "/f";
 
     QStringList text{"kept"};
-    GetUrlText(url, text);
+    GetUrlText(url, text, Cap);
     QCOMPARE(text, QStringList{"kept"});
 
-    QByteArray data("kept");
-    GetUrlData(url, data);
-    QCOMPARE(data, QByteArray("kept"));
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    QVERIFY(!GetUrlFile(url, data, Cap));
 }
 
 void TestGetUrl::plainHttp10GetWithoutProxy()
@@ -94,7 +105,7 @@ void TestGetUrl::plainHttp10GetWithoutProxy()
     server.setReply("/p?operation=VersionList", HttpReply{200, "x=1"});
 
     QStringList text;
-    GetUrlText(server.baseUrl() + "/p?operation=VersionList", text);
+    GetUrlText(server.baseUrl() + "/p?operation=VersionList", text, Cap);
     qunsetenv("http_proxy");
     qunsetenv("HTTP_PROXY");
 
@@ -102,6 +113,51 @@ void TestGetUrl::plainHttp10GetWithoutProxy()
     const QList<QByteArray> heads = server.requestHeads();
     QCOMPARE(heads.size(), 1);
     QVERIFY2(heads[0].startsWith("GET /p?operation=VersionList HTTP/1.0\r\n"), heads[0]);
+}
+
+void TestGetUrl::bodyOverCapRefusedUnread_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("accepted");
+
+    const qint64 huge = qint64(256) * 1024 * 1024;
+    QTest::newRow("announced, one byte over") << int(HttpReply::Stream) << Cap + 1 << false;
+    QTest::newRow("announced, 256 MiB") << int(HttpReply::Stream) << huge << false;
+    QTest::newRow("no length, one byte over")
+        << int(HttpReply::StreamUnannounced) << Cap + 1 << false;
+    QTest::newRow("no length, 256 MiB") << int(HttpReply::StreamUnannounced) << huge << false;
+    QTest::newRow("announced, exactly the cap") << int(HttpReply::Stream) << Cap << true;
+    QTest::newRow("no length, exactly the cap") << int(HttpReply::StreamUnannounced) << Cap << true;
+}
+
+void TestGetUrl::bodyOverCapRefusedUnread()
+{
+    QFETCH(int, mode);
+    QFETCH(qint64, size);
+    QFETCH(bool, accepted);
+
+    LoopbackHttpServer server;
+    HttpReply reply{200, {}, {}, HttpReply::Mode(mode), size};
+    server.setReply("/big", reply);
+    const QString url = server.baseUrl() + "/big";
+
+    QStringList text{"kept"};
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    if (accepted) {
+        GetUrlText(url, text, Cap);
+        QCOMPARE(text, QStringList{QString(Cap, 'x')});
+        QVERIFY(GetUrlFile(url, data, Cap));
+        QCOMPARE(data.data(), QByteArray(Cap, 'x'));
+        return;
+    }
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, GetUrlText(url, text, Cap));
+    QCOMPARE(text, QStringList{"kept"});
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, GetUrlFile(url, data, Cap));
+    QVERIFY(data.size() <= Cap);
+    // The client stopped near the cap: what the server could send is that plus socket buffers.
+    QVERIFY2(server.bodyBytesSent() < 32 * Cap, QByteArray::number(server.bodyBytesSent()));
 }
 
 QTEST_GUILESS_MAIN(TestGetUrl)

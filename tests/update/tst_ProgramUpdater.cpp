@@ -8,12 +8,22 @@
 
 #include <QtTest>
 
+#include <optional>
+
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace UpdateFixtures;
 
 namespace {
+
+// Small enough that a test can go past it; large enough for the script builds.
+constexpr qint64 Cap = 1024 * 1024;
 
 const QByteArray ListTarget = "/client_scripts/version_selv/update_exe.php?operation=VersionList";
 
@@ -66,11 +76,86 @@ class MessageCapture
     QtMessageHandler previous = nullptr;
 };
 
+// Names that left the folder (moved away or deleted) while it lives, as the kernel reports them.
+class DepartureWatch
+{
+  public:
+    explicit DepartureWatch(const QString& folder)
+        : m_descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_descriptor < 0 ||
+            inotify_add_watch(m_descriptor, QFile::encodeName(folder).constData(),
+                              IN_MOVED_FROM | IN_DELETE) < 0)
+            throw std::runtime_error("cannot watch the folder");
+    }
+    ~DepartureWatch() { ::close(m_descriptor); }
+    DepartureWatch(const DepartureWatch&) = delete;
+    DepartureWatch& operator=(const DepartureWatch&) = delete;
+
+    QStringList names() const
+    {
+        QStringList result;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t length = ::read(m_descriptor, buffer, sizeof buffer);
+            if (length <= 0)
+                return result;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0)
+                    result.append(QFile::decodeName(event->name));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+  private:
+    int m_descriptor;
+};
+
+// Marks a file immutable while it lives: not even root may then link, rename or replace it.
+class ImmutableFile
+{
+  public:
+    explicit ImmutableFile(const QString& path)
+        : m_descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        m_set = m_descriptor >= 0 && ::ioctl(m_descriptor, FS_IOC_GETFLAGS, &m_flags) == 0 &&
+                setFlags(m_flags | FS_IMMUTABLE_FL);
+    }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            setFlags(m_flags);
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    ImmutableFile(const ImmutableFile&) = delete;
+    ImmutableFile& operator=(const ImmutableFile&) = delete;
+
+    bool isSet() const { return m_set; }
+
+  private:
+    bool setFlags(int flags) { return ::ioctl(m_descriptor, FS_IOC_SETFLAGS, &flags) == 0; }
+
+    int m_descriptor;
+    int m_flags = 0;
+    bool m_set = false;
+};
+
 enum ServerMode
 {
     Serve,
     DropAll,
     NoServer
+};
+
+// What stands in the way of installing the new build.
+enum Obstacle
+{
+    FileSizeLimit,      // the disk refuses the new build part-way through
+    FolderAtBackupName, // the backup cannot be kept
+    ImmutableExecutable // no link to it, and the final rename over it is refused
 };
 
 } // namespace
@@ -116,26 +201,28 @@ void TestProgramUpdater::installsSignedBuild_data()
     QTest::addColumn<int>("archiveStatus");
     QTest::addColumn<QString>("publicKey");
     QTest::addColumn<bool>("oldBackupPresent");
+    QTest::addColumn<int>("mode");
 
     const QString key = m_keys.publicText();
     QTest::newRow("newer build") << QByteArray("other=2.0.0.0\r\nselvora=1.0.0.3\r\n")
-                                 << QByteArray("1.0.0.3") << "Selvora" << 200 << key << false;
+                                 << QByteArray("1.0.0.3") << "Selvora" << 200 << key << false
+                                 << 0755;
     QTest::newRow("name in capitals, version lower-cased")
         << QByteArray("SELVORA=1.0.0.3-RC\n") << QByteArray("1.0.0.3-rc") << "Selvora" << 200 << key
-        << false;
+        << false << 0755;
     QTest::newRow("older build, first line wins")
         << QByteArray("selvora=0.9.0.0\rselvora=1.0.0.2\r") << QByteArray("0.9.0.0") << "Selvora"
-        << 200 << key << false;
+        << 200 << key << false << 0700;
     QTest::newRow("version text cannot reshape the request")
         << QByteArray("selvora=1.0.0.3 &exeName=x#/../?a\r\n")
-        << QByteArray("1.0.0.3%20%26exename%3Dx%23%2F..%2F%3Fa") << "Selvora" << 200 << key
-        << false;
+        << QByteArray("1.0.0.3%20%26exename%3Dx%23%2F..%2F%3Fa") << "Selvora" << 200 << key << false
+        << 0750;
     QTest::newRow("entries named in capitals, key as hex")
         << QByteArray("selvora=1.0.0.3") << QByteArray("1.0.0.3") << "SELVORA" << 200
-        << QString::fromLatin1(m_keys.publicKey.toHex()) << false;
+        << QString::fromLatin1(m_keys.publicKey.toHex()) << false << 0755;
     QTest::newRow("error status with the archive, old backup replaced")
-        << QByteArray("selvora=1.0.0.3") << QByteArray("1.0.0.3") << "Selvora" << 404 << key
-        << true;
+        << QByteArray("selvora=1.0.0.3") << QByteArray("1.0.0.3") << "Selvora" << 404 << key << true
+        << 0755;
 }
 
 void TestProgramUpdater::installsSignedBuild()
@@ -146,14 +233,15 @@ void TestProgramUpdater::installsSignedBuild()
     QFETCH(int, archiveStatus);
     QFETCH(QString, publicKey);
     QFETCH(bool, oldBackupPresent);
+    QFETCH(int, mode);
 
     QTemporaryDir folder;
     QTemporaryDir elsewhere;
     const QString executable = folder.filePath("Selvora");
-    writeExecutable(executable, m_oldBuild);
+    writeExecutable(executable, m_oldBuild, mode_t(mode));
     if (oldBackupPresent)
         writeExecutable(folder.filePath("Selvora.exo"), "previous backup");
-    const QFile::Permissions permissions = QFile::permissions(executable);
+    const ino_t oldInode = fileStatus(executable).st_ino;
 
     LoopbackHttpServer server;
     server.setReply(ListTarget, HttpReply{200, versionList});
@@ -165,14 +253,21 @@ void TestProgramUpdater::installsSignedBuild()
     // The backup goes beside the executable whatever the current directory is.
     const QString savedCurrent = QDir::currentPath();
     QDir::setCurrent(elsewhere.path());
-    const ProgramUpdater updater(server.baseUrl(), publicKey, executable, "1.0.0.2");
+    const ProgramUpdater updater(server.baseUrl(), publicKey, executable, "1.0.0.2", Cap);
+    const DepartureWatch departures(folder.path());
     const bool updated = updater.UpdateProgram();
     QDir::setCurrent(savedCurrent);
 
     QVERIFY(updated);
+    // Never moved aside nor deleted: a program stood at its path throughout, whenever it was cut.
+    const QStringList departed = departures.names();
+    QVERIFY2(!departed.contains("Selvora"), qPrintable(departed.join(' ')));
     QCOMPARE(server.targets(), (QList<QByteArray>{ListTarget, archiveTarget(encodedVersion)}));
     QCOMPARE(readAll(executable), m_newBuild);
-    QCOMPARE(QFile::permissions(executable), permissions);
+    QCOMPARE(modeOf(executable), mode);
+    QVERIFY(fileStatus(executable).st_ino != oldInode);
+    // The backup is the previous file itself under a second name, not a copy.
+    QCOMPARE(fileStatus(folder.filePath("Selvora.exo")).st_ino, oldInode);
     QCOMPARE(readAll(folder.filePath("Selvora.exo")), m_oldBuild);
     QCOMPARE(folderEntries(folder.path()), (QStringList{"Selvora", "Selvora.exo"}));
     QVERIFY(folderEntries(elsewhere.path()).isEmpty());
@@ -239,6 +334,25 @@ void TestProgramUpdater::refusesAndKeepsExecutable_data()
         << both;
     QTest::newRow("public key setting is no key")
         << int(Serve) << list << good << QString("not a key") << both;
+
+    const qint64 huge = qint64(256) * 1024 * 1024;
+    QTest::newRow("archive announced larger than the cap")
+        << int(Serve) << list << HttpReply{200, {}, {}, HttpReply::Stream, huge} << key << both;
+    QTest::newRow("archive without a length, larger than the cap")
+        << int(Serve) << list << HttpReply{200, {}, {}, HttpReply::StreamUnannounced, huge} << key
+        << both;
+    QTest::newRow("version list larger than the cap")
+        << int(Serve) << HttpReply{200, {}, {}, HttpReply::StreamUnannounced, huge} << good << key
+        << QList<QByteArray>{ListTarget};
+    // A few kilobytes of archive that unpack past the cap, correctly signed.
+    const QByteArray large = m_newBuild + QByteArray(Cap, '#');
+    QTest::newRow("signed build larger than the cap")
+        << int(Serve) << list << zipReply({{"Selvora", large}, {"Selvora.sig", m_keys.sign(large)}})
+        << key << both;
+    const QByteArray bomb = makeZip({{"Selvora", large}, {"Selvora.sig", m_keys.sign(large)}});
+    QTest::newRow("build stored as small, inflating past it")
+        << int(Serve) << list << HttpReply{200, withDeclaredSize(bomb, quint32(m_newBuild.size()))}
+        << key << both;
 }
 
 void TestProgramUpdater::refusesAndKeepsExecutable()
@@ -265,10 +379,12 @@ void TestProgramUpdater::refusesAndKeepsExecutable()
     QStringList warnings;
     {
         const MessageCapture capture;
-        QVERIFY(!ProgramUpdater(url, publicKey, executable, "1.0.0.2").UpdateProgram());
+        QVERIFY(!ProgramUpdater(url, publicKey, executable, "1.0.0.2", Cap).UpdateProgram());
         warnings = MessageCapture::lines();
     }
     QCOMPARE(server.targets(), targets);
+    // Refused once past the cap, not read whole: what the server sent is the cap plus buffers.
+    QVERIFY2(server.bodyBytesSent() < 32 * Cap, QByteArray::number(server.bodyBytesSent()));
     // A refused update leaves a line for the log naming the server, never the key.
     if (listReply.body == "selvora=1.0.0.2\r\n") {
         QCOMPARE(warnings, QStringList{});
@@ -286,24 +402,37 @@ void TestProgramUpdater::refusesAndKeepsExecutable()
 
 void TestProgramUpdater::refusedWriteKeepsExecutable_data()
 {
-    QTest::addColumn<bool>("fileSizeLimit");
+    QTest::addColumn<int>("obstacle");
     QTest::addColumn<QStringList>("entriesAfter");
-    // A file size limit makes the disk refuse the new build part-way through.
-    QTest::newRow("disk refuses the write") << true << QStringList{"Selvora"};
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("disk refuses the write")
+        << int(FileSizeLimit) << QStringList{"Selvora"} << "cannot store the archive entry";
     QTest::newRow("backup name taken by a folder")
-        << false << QStringList{"Selvora", "Selvora.exo"};
+        << int(FolderAtBackupName) << QStringList{"Selvora", "Selvora.exo"}
+        << "cannot keep the previous build";
+    // The backup falls back to a copy; the build is written and synced, then refused the path.
+    QTest::newRow("executable protected: the final rename is refused")
+        << int(ImmutableExecutable) << QStringList{"Selvora", "Selvora.exo"}
+        << "cannot put the new build in place";
 }
 
 void TestProgramUpdater::refusedWriteKeepsExecutable()
 {
-    QFETCH(bool, fileSizeLimit);
+    QFETCH(int, obstacle);
     QFETCH(QStringList, entriesAfter);
+    QFETCH(QString, logged);
 
     QTemporaryDir folder;
     const QString executable = folder.filePath("Selvora");
-    writeExecutable(executable, m_oldBuild);
-    if (!fileSizeLimit) {
+    // Group-writable: a mode the usual file creation mask would not give a new file.
+    writeExecutable(executable, m_oldBuild, 0775);
+    if (obstacle == FolderAtBackupName)
         QVERIFY(QDir(folder.path()).mkpath("Selvora.exo/keep"));
+    std::optional<ImmutableFile> protection;
+    if (obstacle == ImmutableExecutable) {
+        protection.emplace(executable);
+        if (!protection->isSet())
+            QSKIP("this file system or user cannot mark a file immutable");
     }
 
     LoopbackHttpServer server;
@@ -311,24 +440,41 @@ void TestProgramUpdater::refusedWriteKeepsExecutable()
     server.setReply(archiveTarget("1.0.0.3"),
                     HttpReply{200, makeZip({{"Selvora", m_newBuild},
                                             {"Selvora.sig", m_keys.sign(m_newBuild)}})});
-    const ProgramUpdater updater(server.baseUrl(), m_keys.publicText(), executable, "1.0.0.2");
+    const ProgramUpdater updater(server.baseUrl(), m_keys.publicText(), executable, "1.0.0.2", Cap);
 
     rlimit saved{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit limited = saved;
     limited.rlim_cur = 4096;
     const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (fileSizeLimit)
+    if (obstacle == FileSizeLimit)
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool updated = updater.UpdateProgram();
+    const mode_t savedMask = ::umask(022);
+    bool updated = true;
+    QStringList warnings;
+    {
+        const MessageCapture capture;
+        updated = updater.UpdateProgram();
+        warnings = MessageCapture::lines();
+    }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
+    protection.reset();
+    ::umask(savedMask);
 
     QVERIFY(!updated);
+    QVERIFY2(!warnings.filter("selvora.update: ").filter(logged).isEmpty(),
+             qPrintable(warnings.join('\n')));
     QCOMPARE(server.targets().size(), 2);
     QCOMPARE(folderEntries(folder.path()), entriesAfter);
     QCOMPARE(readAll(executable), m_oldBuild);
+    QCOMPARE(modeOf(executable), 0775);
     QCOMPARE(runAndReadMarker(executable), QByteArray("old\n"));
+    if (obstacle == ImmutableExecutable) {
+        // A copied backup keeps the mode: it can be started in place of the executable.
+        QCOMPARE(readAll(folder.filePath("Selvora.exo")), m_oldBuild);
+        QCOMPARE(modeOf(folder.filePath("Selvora.exo")), 0775);
+    }
 }
 
 void TestProgramUpdater::releaseToolArchiveInstalls()
@@ -363,7 +509,8 @@ void TestProgramUpdater::releaseToolArchiveInstalls()
                     HttpReply{200, readAll(release.filePath("update.zip"))});
 
     const QString publicKey = QString::fromLatin1(readAll(release.filePath("public.key")));
-    QVERIFY(ProgramUpdater(server.baseUrl(), publicKey, executable, "1.0.0.2").UpdateProgram());
+    QVERIFY(
+        ProgramUpdater(server.baseUrl(), publicKey, executable, "1.0.0.2", Cap).UpdateProgram());
     QCOMPARE(readAll(executable), m_newBuild);
 }
 
