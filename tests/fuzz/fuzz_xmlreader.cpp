@@ -6,8 +6,10 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +64,21 @@ bool plainTree(const XmlElement& root)
     return true;
 }
 
+// Levels below the root, without recursion.
+qsizetype depth(const XmlElement& root)
+{
+    std::vector<std::pair<const XmlElement*, qsizetype>> pending{{&root, 0}};
+    qsizetype deepest = 0;
+    while (!pending.empty()) {
+        const auto [e, level] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, level);
+        for (qsizetype i = 0; i < e->childCount(); ++i)
+            pending.push_back({e->childAt(i), level + 1});
+    }
+    return deepest;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -71,6 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XmlElement root;
     XmlTextReader reader;
     reader.read(input, root);
+    // However deep the input, the tree kept is bounded.
+    if (depth(root) > XmlElement::maxDepth)
+        std::abort();
 
     const QStringList lines = XmlTextWriter::toLines(root);
     const QByteArray written = XmlTextWriter::toBytes(root);
