@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -503,7 +504,7 @@ void TstParamsFile::deepNesting()
 
     ParamsFile params;
     params.load(filePath());
-    QVERIFY(!params.problems().isEmpty());
+    QCOMPARE(params.problems().filter(QStringLiteral("глубже")).size(), 1);
     QCOMPARE(params.value(QStringLiteral("S"), QStringLiteral("P")), QStringLiteral("kept"));
     params.setValue(QStringLiteral("S"), QStringLiteral("R"), QStringLiteral("new"));
     QVERIFY(params.save());
@@ -561,12 +562,12 @@ void TstParamsFile::oddFileNotRead()
     }
 
     ParamsFile params;
-    {
-        const bool isPipe = odd == Odd::Fifo || odd == Odd::LinkToFifo;
-        FifoWatch watch(isPipe ? fifo : m_dir->filePath(QStringLiteral("none")));
-        params.load(filePath());
-        QVERIFY2(!watch.sawReader(), "the FIFO was opened for reading");
-    }
+    std::optional<FifoWatch> watch;
+    if (odd == Odd::Fifo || odd == Odd::LinkToFifo)
+        watch.emplace(fifo);
+    params.load(filePath());
+    if (watch)
+        QVERIFY2(!watch->sawReader(), "the FIFO was opened for reading");
     QCOMPARE(params.document().name(), QStringLiteral("Selvora"));
     QCOMPARE(params.restoredFromBackup(), asBackup);
     if (odd == Odd::LargestRead) {
