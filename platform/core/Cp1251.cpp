@@ -22,17 +22,24 @@ char16_t toUnicode(unsigned char b)
     return kHigh80[b - 0x80];
 }
 
-char fromUnicode(char16_t c)
+// The byte for c, or -1 when the code page lacks it.
+int byteFor(char16_t c)
 {
     if (c < 0x80)
-        return char(c);
+        return c;
     if (c >= 0x0410 && c <= 0x044F)
-        return char(0xC0 + (c - 0x0410));
+        return 0xC0 + (c - 0x0410);
     for (size_t i = 0; i < kHigh80.size(); ++i) {
         if (kHigh80[i] == c)
-            return char(0x80 + i);
+            return int(0x80 + i);
     }
-    return '?';
+    return -1;
+}
+
+char fromUnicode(char16_t c)
+{
+    const int b = byteFor(c);
+    return b < 0 ? '?' : char(b);
 }
 
 } // namespace
@@ -55,6 +62,23 @@ QByteArray encode(const QString& text)
     const QChar* src = text.constData();
     for (qsizetype i = 0; i < text.size(); ++i)
         dst[i] = fromUnicode(src[i].unicode());
+    return out;
+}
+
+QString unencodable(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (byteFor(text.at(i).unicode()) >= 0)
+            continue;
+        qsizetype n = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            n = 2;
+        const QString c = text.mid(i, n);
+        if (!out.contains(c))
+            out += c;
+        i += n - 1;
+    }
     return out;
 }
 

@@ -13,5 +13,9 @@ inline QString decode(const QByteArray& bytes)
 }
 // Characters the code page lacks become '?'.
 QByteArray encode(const QString& text);
+// The characters of text the code page lacks, each once, in the order they first appear; a
+// character outside the Basic Multilingual Plane (an emoji) stays one character. Empty when
+// encode() would keep the text as it is.
+QString unencodable(const QString& text);
 
 } // namespace Cp1251
