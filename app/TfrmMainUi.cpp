@@ -6,6 +6,7 @@
 #include "platform/core/DataSource.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DbCalcEdit.h"
+#include "platform/widgets/DbCharsetValidator.h"
 #include "platform/widgets/DbDateEdit.h"
 #include "platform/widgets/DbEdit.h"
 #include "platform/widgets/DbLookupCombo.h"
@@ -176,6 +177,8 @@ QGroupBox* TfrmMain::buildFilterBox()
 
     edtFindName = named<QLineEdit>(box, "edtFindName");
     edtFindName->setGeometry(112, 43 + 8, 228, 21);
+    // A name the database cannot hold would never match.
+    new DbCharsetValidator(edtFindName);
     QAction* clear = edtFindName->addAction(AppIcons::clearFilter(), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("edtFindNameButton"));
     connect(clear, &QAction::triggered, this, &TfrmMain::edtFindNameButtonClick);

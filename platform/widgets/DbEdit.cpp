@@ -2,6 +2,7 @@
 
 #include "platform/core/Dataset.h"
 #include "platform/widgets/DbAttachedLabel.h"
+#include "platform/widgets/DbCharsetValidator.h"
 #include "platform/widgets/DbFieldLink.h"
 
 #include <QFocusEvent>
@@ -25,6 +26,7 @@ DbEdit::DbEdit(QWidget* parent) : QLineEdit(parent), m_link(new DbFieldLink(this
     connect(m_link, &DbFieldLink::fieldChanged, this, &DbEdit::showField);
     connect(m_link, &DbFieldLink::errorReported, this, &DbEdit::errorReported);
     connect(this, &QLineEdit::textEdited, this, &DbEdit::onTextEdited);
+    new DbCharsetValidator(this);
     showField();
 }
 

@@ -11,7 +11,8 @@ class QToolButton;
 
 // A one-line editor bound to a field of the current row of a data source. Typing writes the
 // value at once (the dataset enters editing state by itself); the editor never posts, cancels
-// or validates the row. Text input; subclasses parse dates and numbers.
+// or validates the row. Text input; subclasses parse dates and numbers. Characters the
+// database's code page lacks are refused where they are typed.
 class DbEdit : public QLineEdit
 {
     Q_OBJECT

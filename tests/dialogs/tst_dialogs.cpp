@@ -9,6 +9,7 @@
 #include "platform/core/Transaction.h"
 #include "platform/widgets/DbAttachedLabel.h"
 #include "platform/widgets/DbCalcEdit.h"
+#include "platform/widgets/DbCharsetValidator.h"
 #include "platform/widgets/DbDateEdit.h"
 #include "platform/widgets/DbEdit.h"
 #include "platform/widgets/DbErrorReport.h"
@@ -16,6 +17,7 @@
 #include "platform/widgets/DbText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +105,7 @@ class TstDialogs : public QObject
     void paymentSumsKeepStoredValuesWhileTyping();
     void paymentListsSourceAddedAfterStartAndClosesItsList();
     void headingKeepsItsBlanks();
+    void studentCardRefusesTextTheDatabaseCannotHold();
 
   private:
     void openStudents();
@@ -637,6 +640,44 @@ void TstDialogs::headingKeepsItsBlanks()
     QVERIFY(m_pay->sLabel2->width() >= 291);
     QVERIFY(m_pay->sLabel2->width() >= m_pay->sLabel2->sizeHint().width());
     QVERIFY(m_pay->sLabel2->geometry().right() < m_pay->width());
+}
+
+void TstDialogs::studentCardRefusesTextTheDatabaseCannotHold()
+{
+    Dataset* s = m_md->SQLStudents;
+    s->edit();
+    QString afterPaste, afterTyping;
+    QStringList notices;
+    const int result = execWith(m_card.get(), [&](QWidget*) {
+        auto* validator = qobject_cast<const DbCharsetValidator*>(m_card->sDBEdit1->validator());
+        QVERIFY(validator);
+        connect(validator, &DbCharsetValidator::refused,
+                [&](const QString& message) { notices << message; });
+        m_card->sDBEdit1->end(false);
+        QApplication::clipboard()->setText(QStringLiteral("-Müller"));
+        QTest::keySequence(m_card->sDBEdit1, QKeySequence::Paste);
+        afterPaste = m_card->sDBEdit1->text();
+        typeText(nullptr, QStringLiteral("-Нгуен Đ"));
+        afterTyping = m_card->sDBEdit1->text();
+        pressKey(nullptr, Qt::Key_Return);
+    });
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(afterPaste, QStringLiteral("Яковлева"));
+    QCOMPARE(afterTyping, QStringLiteral("Яковлева-Нгуен "));
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices.at(0).contains(QStringLiteral("«ü»")), qPrintable(notices.at(0)));
+    QVERIFY2(notices.at(1).contains(QStringLiteral("«Đ»")), qPrintable(notices.at(1)));
+    s->post();
+    SqlStatement st;
+    st.setDatabase(m_md->DB);
+    st.setTransaction(m_md->Tr);
+    st.setSql(QStringLiteral("select FAMILY_STUDENT from TBL_STUDENTS where ID = 1"));
+    st.execQuery();
+    QCOMPARE(st.value(0).toString(), QStringLiteral("Яковлева-Нгуен "));
+    st.close();
+    // Back as the other tests expect it.
+    execSql(QStringLiteral("update TBL_STUDENTS set FAMILY_STUDENT = 'Яковлева' where ID = 1"));
+    openStudents();
 }
 
 QTEST_MAIN(TstDialogs)

@@ -8,6 +8,7 @@
 #include "platform/widgets/Calculator.h"
 #include "platform/widgets/DbAttachedLabel.h"
 #include "platform/widgets/DbCalcEdit.h"
+#include "platform/widgets/DbCharsetValidator.h"
 #include "platform/widgets/DbDateEdit.h"
 #include "platform/widgets/DbDatePopup.h"
 #include "platform/widgets/DbEdit.h"
@@ -18,9 +19,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <memory>
 
 using DialogDriver::pressKey;
@@ -70,6 +73,8 @@ class TstDbEditors : public QObject
     void calculator_data();
     void calculator();
     void calculatorPopupWritesItsResult();
+    void textTheDatabaseCannotHoldIsRefused_data();
+    void textTheDatabaseCannotHoldIsRefused();
     void lookupShowsTextForKey_data();
     void lookupShowsTextForKey();
     void lookupChoiceWritesKeyAndUntouchedKeepsIt();
@@ -548,6 +553,93 @@ void TstDbEditors::calculatorPopupWritesItsResult()
     pressKey(sum->calculator(), Qt::Key_Escape);
     QVERIFY(!sum->calculator()->isVisible());
     QCOMPARE(sum->text(), QStringLiteral("1500.75"));
+}
+
+void TstDbEditors::textTheDatabaseCannotHoldIsRefused_data()
+{
+    QTest::addColumn<QString>("editor"); // a data-aware editor, or a plain search box
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");      // the editor's text afterwards
+    QTest::addColumn<QStringList>("named"); // the characters each notice names
+
+    for (const char* editor : {"data", "search"}) {
+        const QString e = QString::fromLatin1(editor);
+        QTest::addRow("%s: typed umlaut and CJK", editor)
+            << e << "type"
+            << "Müller王"
+            << "ЯковлевMller" << QStringList{"«ü»", "«王»"};
+        QTest::addRow("%s: pasted umlaut and CJK", editor) << e << "paste"
+                                                           << "Müller王"
+                                                           << "Яковлев" << QStringList{"«ü», «王»"};
+        QTest::addRow("%s: pasted Vietnamese", editor) << e << "paste"
+                                                       << "Nguyễn Đức"
+                                                       << "Яковлев" << QStringList{"«ễ», «Đ», «ứ»"};
+        QTest::addRow("%s: pasted emoji", editor) << e << "paste"
+                                                  << "😀😀"
+                                                  << "Яковлев" << QStringList{"«😀»"};
+        QTest::addRow("%s: invisible joiner named by its code", editor)
+            << e << "paste"
+            << "a\u200Db"
+            << "Яковлев" << QStringList{"U+200D"};
+        QTest::addRow("%s: Windows-1251 signs typed", editor) << e << "type"
+                                                              << "ёЁ№€"
+                                                              << "ЯковлевёЁ№€" << QStringList{};
+        QTest::addRow("%s: Windows-1251 text pasted", editor) << e << "paste"
+                                                              << "-Ёж «№5»"
+                                                              << "Яковлев-Ёж «№5»" << QStringList{};
+    }
+}
+
+void TstDbEditors::textTheDatabaseCannotHoldIsRefused()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QFETCH(QStringList, named);
+
+    QLineEdit* edit = nullptr;
+    if (editor == QLatin1String("data")) {
+        auto* e = new DbEdit(m_host.get());
+        e->setDataSource(m_studentSource);
+        e->setDataField(QStringLiteral("FAMILY_STUDENT"));
+        edit = e;
+    } else {
+        edit = new QLineEdit(QStringLiteral("Яковлев"), m_host.get());
+        new DbCharsetValidator(edit);
+    }
+    auto* validator = qobject_cast<DbCharsetValidator*>(const_cast<QValidator*>(edit->validator()));
+    QVERIFY(validator);
+    QSignalSpy refused(validator, &DbCharsetValidator::refused);
+    edit->setGeometry(10, 10, 200, 21);
+    showHost();
+    edit->setFocus();
+    edit->end(false);
+    if (how == QLatin1String("paste")) {
+        QApplication::clipboard()->setText(input);
+        QTest::keySequence(edit, QKeySequence::Paste);
+    } else {
+        typeText(edit, input);
+    }
+    QCOMPARE(edit->text(), text);
+    QCOMPARE(refused.size(), named.size());
+    for (qsizetype i = 0; i < named.size(); ++i) {
+        const QString message = refused.at(i).at(0).toString();
+        QVERIFY2(message.contains(named.at(i) + QLatin1Char(' ')), qPrintable(message));
+        QVERIFY(message.contains(QStringLiteral("Windows-1251")));
+    }
+    // The clerk sees the last notice where he typed, without a window to close.
+    if (!named.isEmpty())
+        QCOMPARE(QToolTip::text(), refused.last().at(0).toString());
+    QToolTip::hideText();
+    QVERIFY(m_reports.isEmpty());
+    if (editor != QLatin1String("data"))
+        return;
+    // What reaches the database is what the editor shows, never a "?".
+    if (text != QStringLiteral("Яковлев"))
+        m_students->post();
+    QCOMPARE(storedValue(QStringLiteral("FAMILY_STUDENT"), 1).toString(), text);
 }
 
 void TstDbEditors::lookupShowsTextForKey_data()
