@@ -41,7 +41,19 @@ void Dataset::setDatabase(Database* db)
 
 void Dataset::setTransaction(Transaction* tr)
 {
+    if (m_tr)
+        QObject::disconnect(m_tr, &Transaction::aboutToRestart, this, nullptr);
     m_tr = tr;
+    if (m_tr) {
+        connect(m_tr, &Transaction::aboutToRestart, this, [this] {
+            try {
+                if (isOpen())
+                    fetchAll();
+            } catch (const DbError&) {
+                // What could not be read is gone with the cursor; the rows read stay.
+            }
+        });
+    }
     m_select->setTransaction(tr);
 }
 
@@ -510,6 +522,15 @@ void Dataset::setEditTransactionParams(const QStringList& lines)
     m_editTr->setParams(lines);
 }
 
+void Dataset::restartAfterFailedCommit(Transaction* tr)
+{
+    try {
+        tr->restartAfterFailedCommit();
+    } catch (const DbError&) {
+        // The connection is gone: the first error, the one the caller shows, names the cause.
+    }
+}
+
 void Dataset::endEditTransaction()
 {
     if (m_editTr && m_editTr->active()) {
@@ -576,10 +597,26 @@ void Dataset::post()
         throw DbError(QStringLiteral("Набор данных нельзя изменить"));
     const bool inSnapshot = !inserting && m_editTr && m_editTr->active();
     runModify(text, inserting, inSnapshot ? m_editTr : m_tr);
-    if (inSnapshot)
-        m_editTr->commit();
-    if (m_autoCommit)
-        m_tr->commitRetaining();
+    // A failed statement leaves its transaction as it was (the engine undoes the statement);
+    // a failed commit leaves the change pending in a transaction that cannot commit it. That
+    // one is undone and started again, so the same post can succeed once the cause is gone
+    // instead of meeting its own first attempt.
+    if (inSnapshot) {
+        try {
+            m_editTr->commit();
+        } catch (const DbError&) {
+            restartAfterFailedCommit(m_editTr);
+            throw;
+        }
+    }
+    if (m_autoCommit) {
+        try {
+            m_tr->commitRetaining();
+        } catch (const DbError&) {
+            restartAfterFailedCommit(m_tr);
+            throw;
+        }
+    }
     const int row = m_editRow;
     m_rows[size_t(row)] = encodeRow(m_edit);
     m_edit.clear();
@@ -636,8 +673,14 @@ void Dataset::remove()
     for (const QString& name : stmt.paramNames())
         stmt.setParam(name, modifyParam(name));
     stmt.execQuery();
-    if (m_autoCommit)
-        m_tr->commitRetaining();
+    if (m_autoCommit) {
+        try {
+            m_tr->commitRetaining();
+        } catch (const DbError&) {
+            restartAfterFailedCommit(m_tr);
+            throw;
+        }
+    }
     const int row = m_current;
     {
         RowChangeGuard guard(m_changingRows);

@@ -123,6 +123,7 @@ class Dataset : public RecordSet
     void runModify(const QString& text, bool insert, Transaction* tr);
     bool refreshRow(int row, Transaction* tr = nullptr);
     void endEditTransaction();
+    static void restartAfterFailedCommit(Transaction* tr);
     QByteArray encodeRow(const QVector<QVariant>& values) const;
     void loadDefaults();
     void masterScrolled();

@@ -135,6 +135,21 @@ void Transaction::rollback()
     }
 }
 
+void Transaction::restartAfterFailedCommit()
+{
+    // A full rollback: the engine does not survive a retaining rollback of a transaction whose
+    // commit failed writing its pages. Open cursors are closed with it.
+    if (active()) {
+        emit aboutToRestart();
+        try {
+            rollback();
+        } catch (const DbError&) {
+            // rollback() has let go of the handle.
+        }
+    }
+    start();
+}
+
 void Transaction::drop()
 {
     m_handle.reset();

@@ -34,12 +34,17 @@ class Transaction : public QObject
     // Commits and keeps the transaction context and its open cursors.
     void commitRetaining();
     void rollback();
+    // After a failed commit: the transaction's work is undone and it starts again.
+    void restartAfterFailedCommit();
     bool active() const { return bool(m_handle); }
     Firebird::ITransaction* handle() const;
 
   signals:
     // Statements close their cursors before the transaction ends for good.
     void aboutToEnd();
+    // A failed commit is about to be undone by a restart that closes the open cursors: sets
+    // read on demand read the rest of their rows first.
+    void aboutToRestart();
 
   private:
     // Tells the statements, then ends the transaction with end(handle, status).

@@ -9,8 +9,11 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -99,6 +102,48 @@ struct OtherConnection
         s.setSql(sql);
         s.execQuery();
     }
+};
+
+// A small file system of its own, mounted for a test and unmounted after it, that a test can
+// fill to the last byte and free again.
+struct SmallDisk
+{
+    QTemporaryDir dir;
+    bool mounted = false;
+    explicit SmallDisk(int megabytes)
+    {
+        mounted = dir.isValid() && QProcess::execute(QStringLiteral("mount"),
+                                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                      QStringLiteral("-o"),
+                                                      QStringLiteral("size=%1m").arg(megabytes),
+                                                      QStringLiteral("tmpfs"), dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), dir.path()});
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // Copies a database file leaving its unused, zeroed pages as holes: the engine finds them
+    // allocated but the disk must find room for them when they are first written.
+    bool copyIn(const QString& file, const QString& name) const
+    {
+        return QProcess::execute(QStringLiteral("cp"),
+                                 {QStringLiteral("--sparse=always"), file, path(name)}) == 0;
+    }
+    void fill() const
+    {
+        QFile filler(path(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly))
+            return;
+        const QByteArray block(64 * 1024, '\0');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        const QByteArray byte(1, '\0');
+        while (filler.write(byte) == 1 && filler.flush()) {
+        }
+    }
+    void free() const { QFile::remove(path(QStringLiteral("filler"))); }
 };
 
 } // namespace
@@ -237,6 +282,175 @@ class TstDataModule : public QObject
         QCOMPARE(other.scalar("select family_student from tbl_students where id=5").toString(),
                  QStringLiteral("Новиков"));
         QVERIFY(other.scalar("select sec_name_student from tbl_students where id=5").isNull());
+    }
+
+    // A save that fails because the disk is full keeps what the clerk typed, names the cause,
+    // and goes through once there is room again; the key drawn for a new row stays its own.
+    void saveOnAFullDiskSucceedsOnceThereIsRoom_data()
+    {
+        QTest::addColumn<bool>("newRow");
+        QTest::newRow("new student") << true;
+        QTest::newRow("changed student") << false;
+    }
+
+    void saveOnAFullDiskSucceedsOnceThereIsRoom()
+    {
+        QFETCH(bool, newRow);
+        m_md.reset();
+        SmallDisk disk(8);
+        if (!disk.mounted)
+            QSKIP("a tmpfs cannot be mounted here (the test needs to run as root)");
+        // Without students, the first one saved needs a page the full disk has no room for.
+        m_db->exec(newRow ? "DELETE FROM TBL_PAYS\n^\nDELETE FROM TBL_STUDENTS"
+                          : "DELETE FROM TBL_PAYS\n^\nDELETE FROM TBL_STUDENTS WHERE ID <> 1");
+        QVERIFY(disk.copyIn(m_db->path(), QStringLiteral("Selvora.FDB")));
+        {
+            TmdData md(disk.dir.path());
+            md.connectAndStart();
+            md.openFilterLists();
+            openStudents(md);
+            Dataset* s = md.SQLStudents;
+            if (newRow) {
+                s->append();
+                s->setValue("FACULTY_ID", 2);
+                s->setValue("COUNTRY_ID", 1);
+            } else {
+                s->edit();
+            }
+            const int id = s->asInteger("ID");
+            s->setValue("FAMILY_STUDENT", QString(30, u'Щ'));
+            s->setValue("NAME_STUDENT", "Глеб");
+            disk.fill();
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    s->post();
+                    QFAIL("the post went through on a full disk");
+                } catch (const DbError& e) {
+                    QVERIFY2(e.message().contains("No space left on device"),
+                             qPrintable(e.message()));
+                }
+                QCOMPARE(s->state(), newRow ? Dataset::State::Insert : Dataset::State::Edit);
+                QCOMPARE(s->asString("FAMILY_STUDENT"), QString(30, u'Щ'));
+                QCOMPARE(s->asInteger("ID"), id);
+            }
+            disk.free();
+            s->post();
+            QCOMPARE(s->state(), Dataset::State::Browse);
+            QCOMPARE(s->asInteger("ID"), id);
+            // The list and the lookups still work on the restarted transaction.
+            openStudents(md);
+            QCOMPARE(column(s, "NAME_STUDENT"), QStringList{"Глеб"});
+            QVERIFY(md.SQLFilterFaculties->recordCount() > 0);
+            // The next new student gets a key of its own.
+            s->append();
+            QVERIFY(s->asInteger("ID") > id);
+            s->setValue("FAMILY_STUDENT", "Второй");
+            s->post();
+            OtherConnection other(disk.path(QStringLiteral("Selvora.FDB")));
+            QCOMPARE(other.scalar("select count(*) from tbl_students").toInt(), 2);
+            QCOMPARE(
+                other
+                    .scalar(
+                        QStringLiteral("select name_student from tbl_students where id=%1").arg(id))
+                    .toString(),
+                QStringLiteral("Глеб"));
+        }
+    }
+
+    // A commit the database refuses (here by a commit trigger while a row says so; a full disk
+    // or a lost server do the same at that point) leaves the change pending in a transaction
+    // that cannot commit it. The same post must go through once the refusal is gone, not meet
+    // its own first attempt as a key violation, and the message is the refusal's own.
+    void refusedCommitIsUndoneAndTheSameSaveSucceedsLater_data()
+    {
+        QTest::addColumn<bool>("newRow");
+        QTest::newRow("new student") << true;
+        QTest::newRow("changed student") << false;
+    }
+
+    void refusedCommitIsUndoneAndTheSameSaveSucceedsLater()
+    {
+        QFETCH(bool, newRow);
+        m_md.reset();
+        // The refusal is a sequence holding the refused connection: a sequence is outside every
+        // transaction, so even a snapshot begun while it was set sees it cleared.
+        m_db->exec("CREATE SEQUENCE TST_REFUSED_CONNECTION\n^\n"
+                   "CREATE EXCEPTION E_REFUSED 'I/O error: No space left on device'\n^\n"
+                   "CREATE TRIGGER TST_REFUSE_COMMIT ON TRANSACTION COMMIT AS\n"
+                   "BEGIN\n"
+                   "  IF (GEN_ID(TST_REFUSED_CONNECTION, 0) = CURRENT_CONNECTION) THEN\n"
+                   "    EXCEPTION E_REFUSED;\n"
+                   "END");
+        m_md = std::make_unique<TmdData>(m_db->dir());
+        m_md->connectAndStart();
+        m_md->openFilterLists();
+        openStudents(*m_md);
+        // A list read on demand over the same transaction keeps all its rows.
+        Dataset faculties;
+        faculties.setDatabase(m_md->DB);
+        faculties.setTransaction(m_md->Tr);
+        faculties.setSelectSql("select ID from TBL_FACULTIES order by ID");
+        faculties.setFetchBlock(1);
+        faculties.open();
+        QCOMPARE(faculties.recordCount(), 1);
+
+        SqlStatement connection;
+        connection.setDatabase(m_md->DB);
+        connection.setTransaction(m_md->Tr);
+        connection.setSql("select current_connection from rdb$database");
+        connection.execQuery();
+        const qint64 refused = connection.value(0).toLongLong();
+        connection.close();
+        OtherConnection other(m_db->path());
+        other.scalar(QStringLiteral("select gen_id(tst_refused_connection, %1) from rdb$database")
+                         .arg(refused));
+        Dataset* s = m_md->SQLStudents;
+        if (newRow) {
+            s->append();
+            s->setValue("FACULTY_ID", 2);
+            s->setValue("COUNTRY_ID", 1);
+        } else {
+            s->edit();
+        }
+        const int id = s->asInteger("ID");
+        s->setValue("FAMILY_STUDENT", "Новиков");
+        s->setValue("NAME_STUDENT", "Глеб");
+
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                s->post();
+                QFAIL("the post went through although its commit was refused");
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().contains("No space left on device"), qPrintable(e.message()));
+            }
+            QCOMPARE(s->state(), newRow ? Dataset::State::Insert : Dataset::State::Edit);
+            QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Новиков"));
+            QCOMPARE(s->asInteger("ID"), id);
+        }
+        other.scalar(QStringLiteral("select gen_id(tst_refused_connection, -%1) from rdb$database")
+                         .arg(refused));
+        s->post();
+        QCOMPARE(s->state(), Dataset::State::Browse);
+        QCOMPARE(s->asInteger("ID"), id);
+        QCOMPARE(other
+                     .scalar(QStringLiteral("select count(*) from tbl_students where id=%1 and "
+                                            "family_student='Новиков' and name_student='Глеб'")
+                                 .arg(id))
+                     .toInt(),
+                 1);
+        QCOMPARE(other.scalar("select count(*) from tbl_students").toInt(), newRow ? 4 : 3);
+        QCOMPARE(column(&faculties, "ID").size(),
+                 other.scalar("select count(*) from tbl_faculties").toInt());
+        // The list, its lookups and the settings still work on the same transactions.
+        openStudents(*m_md);
+        QCOMPARE(s->recordCount(), newRow ? 4 : 3);
+        s->append();
+        QVERIFY(s->asInteger("ID") > id || !newRow);
+        s->setValue("FAMILY_STUDENT", "Второй");
+        s->post();
+        m_md->saveSetting(Settings::SelectedDataPage, QStringLiteral("2"));
+        QCOMPARE(m_md->setting(Settings::SelectedDataPage), QStringLiteral("2"));
+        QCOMPARE(other.scalar("select count(*) from tbl_students").toInt(), newRow ? 5 : 4);
     }
 
     void editUpdateAndCancel()
