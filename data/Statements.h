@@ -1,6 +1,11 @@
 #pragma once
 
 // Statement texts of the data module, run exactly as written.
+//
+// The payment selects compute their sum (scale 2) and products (scale 6) as 64-bit integers,
+// which overflow for amounts no editor accepts but another program may have stored; such a
+// row gets NULL there instead of failing the whole list, so it can still be corrected or
+// deleted. Every other row gets the exact result as before.
 namespace Statements {
 
 inline constexpr const char* kSQLStudentsSelect = R"SQL(SELECT
@@ -163,10 +168,13 @@ inline constexpr const char* kSQLPaysSelect = R"SQL(SELECT
     TP.LIVE_PAY,
     TP.SFULLKEY,
     TP.KURS_BY_DAY,
-    TP.STUDY_PAY+TP.LIVE_PAY as SUM_PAY,
+    case when abs(cast(TP.STUDY_PAY as double precision)+TP.LIVE_PAY)<9.2e16
+      then TP.STUDY_PAY+TP.LIVE_PAY end as SUM_PAY,
     TP.PAY_FROM_ID,
-    TP.STUDY_PAY*TP.KURS_BY_DAY as STUDY_PAY_RUB,
-    TP.LIVE_PAY*TP.KURS_BY_DAY as LIVE_PAY_RUB,
+    case when abs(cast(TP.STUDY_PAY as double precision)*TP.KURS_BY_DAY)<9.2e12
+      then TP.STUDY_PAY*TP.KURS_BY_DAY end as STUDY_PAY_RUB,
+    case when abs(cast(TP.LIVE_PAY as double precision)*TP.KURS_BY_DAY)<9.2e12
+      then TP.LIVE_PAY*TP.KURS_BY_DAY end as LIVE_PAY_RUB,
     pf.name_pay_from
 FROM TBL_PAYS TP
 left outer join tbl_pays_from pf on pf.id=tp.pay_from_id
@@ -232,10 +240,13 @@ inline constexpr const char* kSQLPaysRefresh = R"SQL(SELECT
     TP.LIVE_PAY,
     TP.SFULLKEY,
     TP.KURS_BY_DAY,
-    TP.STUDY_PAY+TP.LIVE_PAY as SUM_PAY,
+    case when abs(cast(TP.STUDY_PAY as double precision)+TP.LIVE_PAY)<9.2e16
+      then TP.STUDY_PAY+TP.LIVE_PAY end as SUM_PAY,
     TP.PAY_FROM_ID,
-    TP.STUDY_PAY*TP.KURS_BY_DAY as STUDY_PAY_RUB,
-    TP.LIVE_PAY*TP.KURS_BY_DAY as LIVE_PAY_RUB,
+    case when abs(cast(TP.STUDY_PAY as double precision)*TP.KURS_BY_DAY)<9.2e12
+      then TP.STUDY_PAY*TP.KURS_BY_DAY end as STUDY_PAY_RUB,
+    case when abs(cast(TP.LIVE_PAY as double precision)*TP.KURS_BY_DAY)<9.2e12
+      then TP.LIVE_PAY*TP.KURS_BY_DAY end as LIVE_PAY_RUB,
     pf.name_pay_from
 FROM TBL_PAYS TP
 left outer join tbl_pays_from pf on pf.id=tp.pay_from_id

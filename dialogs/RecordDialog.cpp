@@ -1,5 +1,6 @@
 #include "dialogs/RecordDialog.h"
 
+#include "platform/widgets/DbEdit.h"
 #include "platform/widgets/DbErrorReport.h"
 
 #include <QPushButton>
@@ -45,6 +46,21 @@ QPushButton* RecordDialog::makeCancelButton(const QString& name, const QRect& ge
     b->setGeometry(geometry);
     connect(b, &QPushButton::clicked, this, &QDialog::reject);
     return b;
+}
+
+void RecordDialog::accept()
+{
+    for (DbEdit* e : findChildren<DbEdit*>()) {
+        if (e->isReadOnly() || !e->hasInvalidInput())
+            continue;
+        // Leaving the editor for the button has reported it already.
+        const bool reported = !e->hasFocus();
+        e->setFocus(Qt::OtherFocusReason);
+        if (!reported)
+            e->reportInvalidInput();
+        return;
+    }
+    QDialog::accept();
 }
 
 void RecordDialog::reportFailure(const QString& message)

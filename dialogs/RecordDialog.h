@@ -7,13 +7,17 @@ class QPushButton;
 
 // What the two record dialogs share: a fixed-size window in the program's dialog font,
 // centred on the screen when shown, with OK (default, Enter) and Cancel (Esc) buttons.
-// Closing the window by its title bar gives the Cancel result, as Esc does.
+// Closing the window by its title bar gives the Cancel result, as Esc does. OK does not close
+// the window while an editor holds input that is no value of its field (an impossible date, a
+// number out of range): the caller would post the row without it.
 class RecordDialog : public QDialog
 {
     Q_OBJECT
   public:
     // The font of the dialogs: Tahoma 8 pt, that is 11 pixels high.
     static QFont dialogFont();
+
+    void accept() override;
 
   protected:
     RecordDialog(const QString& name, const QString& caption, const QSize& clientSize,

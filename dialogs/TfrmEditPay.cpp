@@ -17,6 +17,11 @@
 
 namespace {
 
+// The payment statements multiply an amount (scale 2) by the rate (scale 4) as 64-bit integers
+// of scale 6: 99 999 999,99 × 9 999,9999 stays below 10^18, under the 9.2 × 10^18 they hold.
+const DbNumberRange kAmountRange(99999999.99, 2);
+const DbNumberRange kRateRange(9999.9999, 4);
+
 DbText* dataText(QWidget* parent, const QString& name, DataSource* source, const QString& field,
                  const QPoint& pos)
 {
@@ -65,6 +70,8 @@ TfrmEditPay::TfrmEditPay(TmdData* md, QWidget* parent)
     sDBCalcEdit1 =
         editor<DbCalcEdit>(QStringLiteral("sDBCalcEdit1"), pays, QStringLiteral("LIVE_PAY"),
                            QStringLiteral("проживание ($)"), QRect(96, 80, 121, 21));
+    edtSumma->setRange(kAmountRange);
+    sDBCalcEdit1->setRange(kAmountRange);
     sDBText3 = dataText(this, QStringLiteral("sDBText3"), pays, QStringLiteral("LIVE_PAY_RUB"),
                         QPoint(223, 83));
 
@@ -86,6 +93,7 @@ TfrmEditPay::TfrmEditPay(TmdData* md, QWidget* parent)
     sDBCalcEdit2 =
         editor<DbCalcEdit>(QStringLiteral("sDBCalcEdit2"), pays, QStringLiteral("KURS_BY_DAY"),
                            QStringLiteral("Курс"), QRect(97, 173, 121, 21));
+    sDBCalcEdit2->setRange(kRateRange);
 
     // No action is attached to it; shown disabled so that it promises nothing.
     sSpeedButton1 = new QToolButton(this);

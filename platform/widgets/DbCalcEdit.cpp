@@ -41,17 +41,7 @@ QString DbCalcEdit::textFor(const QVariant& value) const
 
 bool DbCalcEdit::parseText(const QString& text, QVariant* value) const
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        *value = QVariant();
-        return true;
-    }
-    bool ok = false;
-    const double d = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok)
-        return false;
-    *value = d;
-    return true;
+    return parseNumber(text, value);
 }
 
 double DbCalcEdit::number(bool* ok) const
@@ -65,6 +55,8 @@ double DbCalcEdit::number(bool* ok) const
 
 QString DbCalcEdit::invalidInputMessage(const QString& text) const
 {
+    if (!rangeMessage(text).isEmpty())
+        return DbEdit::invalidInputMessage(text);
     return tr("Неверное число: «%1». Поле сохранило прежнее значение.").arg(text);
 }
 
@@ -76,7 +68,13 @@ void DbCalcEdit::showCalculator()
         return;
     if (!m_calculator) {
         m_calculator = new Calculator(this, Qt::Popup);
-        connect(m_calculator, &Calculator::accepted, this, [this](double v) { setInputValue(v); });
+        connect(m_calculator, &Calculator::accepted, this, [this](double v) {
+            const QString text = formatNumber(v, link()->field().scale);
+            if (rangeMessage(text).isEmpty())
+                setInputValue(v);
+            else
+                link()->reportError(DbEdit::invalidInputMessage(text));
+        });
     }
     m_calculator->setValue(number());
     m_calculator->setFont(font());

@@ -4,6 +4,7 @@
 #include "platform/widgets/DbAttachedLabel.h"
 #include "platform/widgets/DbCharsetValidator.h"
 #include "platform/widgets/DbFieldLink.h"
+#include "platform/widgets/DbInputNotice.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -17,6 +18,28 @@ bool sameFieldValue(const QVariant& a, const QVariant& b)
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
     return a == b;
+}
+
+bool isNumeric(FieldType type)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Bcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number with a comma or a point as its separator.
+bool readNumber(const QString& text, double* number)
+{
+    bool ok = false;
+    *number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok;
 }
 
 } // namespace
@@ -68,21 +91,63 @@ QString DbEdit::textFor(const QVariant& value) const
     return value.toString();
 }
 
+void DbEdit::setRange(const DbNumberRange& range)
+{
+    m_range = range;
+    m_ownRange = true;
+}
+
+DbNumberRange DbEdit::range() const
+{
+    return m_ownRange ? m_range : DbNumberRange::forField(m_link->field());
+}
+
 bool DbEdit::parseText(const QString& text, QVariant* value) const
 {
+    if (isNumeric(m_link->field().type))
+        return parseNumber(text, value);
     *value = text.isEmpty() ? QVariant() : QVariant(text);
     return true;
 }
 
+bool DbEdit::parseNumber(const QString& text, QVariant* value) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        *value = QVariant();
+        return true;
+    }
+    double d = 0;
+    if (!readNumber(t, &d) || !range().contains(d))
+        return false;
+    *value = d;
+    return true;
+}
+
+QString DbEdit::rangeMessage(const QString& text) const
+{
+    double d = 0;
+    const DbNumberRange r = range();
+    if (!readNumber(text.trimmed(), &d) || r.contains(d))
+        return QString();
+    return tr("Число %1 вне допустимых пределов: %2.").arg(text.trimmed(), r.text());
+}
+
 QString DbEdit::invalidInputMessage(const QString& text) const
 {
+    const QString outOfRange = rangeMessage(text);
+    if (!outOfRange.isEmpty())
+        return outOfRange + tr(" Поле сохранило прежнее значение.");
     return tr("Неверное значение: «%1». Поле сохранило прежнее значение.").arg(text);
 }
 
 bool DbEdit::hasInvalidInput() const
 {
+    const QString text = displayText();
+    if (m_link->isActive() && text == textFor(m_link->currentValue()))
+        return false;
     QVariant v;
-    return !parseText(displayText(), &v);
+    return !parseText(text, &v);
 }
 
 void DbEdit::showField()
@@ -115,6 +180,10 @@ void DbEdit::onTextEdited(const QString&)
         m_link->write(v);
         return;
     }
+    // Told at once, not only on leaving: the clerk may still be typing digits.
+    const QString outOfRange = rangeMessage(m_lastText);
+    if (!outOfRange.isEmpty())
+        DbInputNotice::show(this, outOfRange);
     // Input on its way to a value (or an impossible one) leaves the field as it was before the
     // typing began, not at a value passed through on the way.
     if (m_link->isActive() && !sameFieldValue(m_link->currentValue(), m_before))

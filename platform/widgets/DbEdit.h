@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/widgets/DbNumberRange.h"
+
 #include <QLineEdit>
 #include <QVariant>
 
@@ -11,8 +13,8 @@ class QToolButton;
 
 // A one-line editor bound to a field of the current row of a data source. Typing writes the
 // value at once (the dataset enters editing state by itself); the editor never posts, cancels
-// or validates the row. Text input; subclasses parse dates and numbers. Characters the
-// database's code page lacks are refused where they are typed.
+// or validates the row. Text input (a number for a numeric field); subclasses parse dates and
+// numbers. Characters the database's code page lacks are refused where they are typed.
 class DbEdit : public QLineEdit
 {
     Q_OBJECT
@@ -32,7 +34,15 @@ class DbEdit : public QLineEdit
     // The text is not a value of the field (an impossible date, say): it is kept in the editor,
     // the field keeps the value it had before the typing began, and leaving the editor
     // (Tab, a click elsewhere, Enter) reports it.
+    // The text the field's value is shown as never counts as invalid, even when the value lies
+    // outside the range (a row another program wrote): left untouched, it is kept as it is.
     bool hasInvalidInput() const;
+    // Reports input that is no value (as leaving the editor does).
+    void reportInvalidInput();
+
+    // The numbers a numeric field takes; by default DbNumberRange::forField.
+    void setRange(const DbNumberRange& range);
+    DbNumberRange range() const;
 
   signals:
     // A failed write or invalid input, after it has gone to DbErrorReport.
@@ -47,6 +57,11 @@ class DbEdit : public QLineEdit
     // Called after the editor showed a field value: text fields limit the input to their width.
     virtual void fieldShown();
 
+    // A number typed with a comma or a point; false when it is none or out of range().
+    bool parseNumber(const QString& text, QVariant* value) const;
+    // The message for a number out of range(); empty for any other text.
+    QString rangeMessage(const QString& text) const;
+
     // A small button inside the editor's right edge (picker, calculator).
     QToolButton* addEditButton(const QIcon& icon, int width);
     // Writes the value and shows it (for pickers).
@@ -60,12 +75,13 @@ class DbEdit : public QLineEdit
   private:
     void showField();
     void onTextEdited(const QString& text);
-    void reportInvalidInput();
     void placeButton();
 
     DbFieldLink* m_link;
     DbAttachedLabel* m_label = nullptr;
     QToolButton* m_button = nullptr;
+    DbNumberRange m_range;
+    bool m_ownRange = false;
     // The field's value before the current typing began, and the text last seen.
     QVariant m_before;
     QString m_lastText;

@@ -5,6 +5,7 @@
 #include "dialogs/TfrmStudentData.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Dataset.h"
+#include "platform/core/FieldType.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
 #include "platform/widgets/DbAttachedLabel.h"
@@ -105,6 +106,10 @@ class TstDialogs : public QObject
     void paymentSumsKeepStoredValuesWhileTyping();
     void paymentListsSourceAddedAfterStartAndClosesItsList();
     void headingKeepsItsBlanks();
+    void paymentAmountsAndRateAreLimited_data();
+    void paymentAmountsAndRateAreLimited();
+    void overflowingPaymentIsListedAndCanBeCorrectedOrDeleted_data();
+    void overflowingPaymentIsListedAndCanBeCorrectedOrDeleted();
     void studentCardRefusesTextTheDatabaseCannotHold();
 
   private:
@@ -640,6 +645,175 @@ void TstDialogs::headingKeepsItsBlanks()
     QVERIFY(m_pay->sLabel2->width() >= 291);
     QVERIFY(m_pay->sLabel2->width() >= m_pay->sLabel2->sizeHint().width());
     QVERIFY(m_pay->sLabel2->geometry().right() < m_pay->width());
+}
+
+void TstDialogs::paymentAmountsAndRateAreLimited_data()
+{
+    QTest::addColumn<QString>("study");
+    QTest::addColumn<QString>("live");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("refused"); // the range the refusal names; empty when taken
+
+    // Digits are grouped by no-break spaces ('_' here).
+    const QString amount = QStringLiteral("от -99_999_999,99 до 99_999_999,99")
+                               .replace(QLatin1Char('_'), QChar(0x00A0));
+    const QString rate =
+        QStringLiteral("от -9_999,9999 до 9_999,9999").replace(QLatin1Char('_'), QChar(0x00A0));
+    QTest::newRow("largest amounts at the largest rate") << "99999999,99"
+                                                         << "99999999,99"
+                                                         << "9999,9999"
+                                                         << "";
+    QTest::newRow("smallest amounts at the smallest rate") << "-99999999,99"
+                                                           << "-99999999,99"
+                                                           << "-9999,9999"
+                                                           << "";
+    QTest::newRow("tuition just over") << "100000000"
+                                       << "0"
+                                       << "1" << amount;
+    QTest::newRow("housing just under") << "0"
+                                        << "-100000000"
+                                        << "1" << amount;
+    QTest::newRow("rate just over") << "1"
+                                    << "0"
+                                    << "10000" << rate;
+    QTest::newRow("fifteen-digit tuition at rate 1") << "999999999999999"
+                                                     << "0"
+                                                     << "1" << amount;
+    QTest::newRow("fifteen-digit rate") << "1"
+                                        << "0"
+                                        << "999999999999999" << rate;
+}
+
+void TstDialogs::paymentAmountsAndRateAreLimited()
+{
+    QFETCH(QString, study);
+    QFETCH(QString, live);
+    QFETCH(QString, rate);
+    QFETCH(QString, refused);
+
+    Dataset* p = m_md->SQLPays;
+    const int before = p->recordCount();
+    p->append();
+    p->setValue(QStringLiteral("STUDENT_ID"), 1);
+    bool stayed = false;
+    const int result = execWith(m_pay.get(), [&](QWidget*) {
+        const QList<QPair<DbCalcEdit*, QString>> typing{
+            {m_pay->edtSumma, study}, {m_pay->sDBCalcEdit1, live}, {m_pay->sDBCalcEdit2, rate}};
+        for (const auto& [editor, text] : typing) {
+            editor->setFocus(Qt::TabFocusReason);
+            editor->selectAll();
+            typeText(nullptr, text);
+        }
+        QTest::mouseClick(m_pay->sBitBtn1, Qt::LeftButton);
+        stayed = m_pay->isVisible();
+        if (stayed)
+            pressKey(nullptr, Qt::Key_Escape);
+    });
+    if (!refused.isEmpty()) {
+        // Nothing beyond the range reaches the row, and OK keeps the dialog up to correct it.
+        QVERIFY(stayed);
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY2(m_reports.at(0).contains(refused), qPrintable(m_reports.at(0)));
+        m_reports.clear();
+        return;
+    }
+    QCOMPARE(result, int(QDialog::Accepted));
+    // The caller posts; the row is read back with its sum and rouble amounts.
+    p->post();
+    QCOMPARE(p->recordCount(), before + 1);
+    const double s = study.replace(',', '.').toDouble();
+    const double l = live.replace(',', '.').toDouble();
+    const double k = rate.replace(',', '.').toDouble();
+    QCOMPARE(p->value(QStringLiteral("SUM_PAY")).toDouble(), s + l);
+    QCOMPARE(p->value(QStringLiteral("STUDY_PAY_RUB")).toDouble(), s * k);
+    QCOMPARE(p->value(QStringLiteral("LIVE_PAY_RUB")).toDouble(), l * k);
+    p->remove();
+    QCOMPARE(p->recordCount(), before);
+}
+
+void TstDialogs::overflowingPaymentIsListedAndCanBeCorrectedOrDeleted_data()
+{
+    QTest::addColumn<QString>(
+        "values"); // STUDY_PAY, LIVE_PAY, KURS_BY_DAY as another program wrote them
+    QTest::addColumn<bool>("sumShown");
+    QTest::addColumn<bool>("studyRubShown");
+    QTest::addColumn<bool>("liveRubShown");
+    QTest::addColumn<QString>("action");
+
+    for (const char* action : {"correct", "delete"}) {
+        QTest::addRow("fifteen-digit tuition at rate 1, %s", action)
+            << "999999999999999, 0, 1" << true << false << true << action;
+        QTest::addRow("fifteen-digit rate, %s", action)
+            << "1, 2, 900000000000000" << true << false << false << action;
+        QTest::addRow("sum beyond 64 bits, %s", action)
+            << "50000000000000000, 50000000000000000, 0" << false << true << true << action;
+    }
+}
+
+void TstDialogs::overflowingPaymentIsListedAndCanBeCorrectedOrDeleted()
+{
+    QFETCH(QString, values);
+    QFETCH(bool, sumShown);
+    QFETCH(bool, studyRubShown);
+    QFETCH(bool, liveRubShown);
+    QFETCH(QString, action);
+
+    Dataset* p = m_md->SQLPays;
+    // A normal payment keeps its exact results and the types the grid formats by.
+    const QVariant normalRub = p->value(QStringLiteral("STUDY_PAY_RUB"));
+    QCOMPARE(normalRub.toDouble(), p->value(QStringLiteral("STUDY_PAY")).toDouble() *
+                                       p->value(QStringLiteral("KURS_BY_DAY")).toDouble());
+    for (const auto& [name, scale] : {std::pair{"SUM_PAY", -2}, std::pair{"STUDY_PAY_RUB", -6},
+                                      std::pair{"LIVE_PAY_RUB", -6}}) {
+        const FieldInfo f = p->field(p->fieldIndex(QString::fromLatin1(name)));
+        QCOMPARE(f.type, FieldType::Bcd);
+        QCOMPARE(f.scale, scale);
+    }
+
+    execSql(QStringLiteral("insert into TBL_PAYS (ID, STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY, "
+                           "KURS_BY_DAY, PAY_FROM_ID) values (900, 2, '2024-10-01', %1, 1)")
+                .arg(values));
+    QVERIFY(m_md->SQLStudents->locate(QStringLiteral("ID"), 2));
+    p->syncWithMaster();
+    QVERIFY(p->isOpen());
+    QCOMPARE(p->recordCount(), 1);
+    QCOMPARE(p->value(QStringLiteral("ID")).toInt(), 900);
+    QCOMPARE(p->value(QStringLiteral("STUDY_PAY")).toDouble(),
+             values.section(',', 0, 0).trimmed().toDouble());
+    QCOMPARE(!p->value(QStringLiteral("SUM_PAY")).isNull(), sumShown);
+    QCOMPARE(!p->value(QStringLiteral("STUDY_PAY_RUB")).isNull(), studyRubShown);
+    QCOMPARE(!p->value(QStringLiteral("LIVE_PAY_RUB")).isNull(), liveRubShown);
+
+    if (action == QLatin1String("delete")) {
+        p->remove();
+        QCOMPARE(p->recordCount(), 0);
+    } else {
+        p->edit();
+        const int result = execWith(m_pay.get(), [&](QWidget*) {
+            const QList<QPair<DbCalcEdit*, QString>> typing{{m_pay->edtSumma, "100"},
+                                                            {m_pay->sDBCalcEdit1, "20"},
+                                                            {m_pay->sDBCalcEdit2, "90,5"}};
+            for (const auto& [editor, text] : typing) {
+                editor->setFocus(Qt::TabFocusReason);
+                editor->selectAll();
+                typeText(nullptr, text);
+            }
+            pressKey(nullptr, Qt::Key_Return);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        p->post();
+        QCOMPARE(p->recordCount(), 1);
+        QCOMPARE(p->value(QStringLiteral("SUM_PAY")).toDouble(), 120.0);
+        QCOMPARE(p->value(QStringLiteral("STUDY_PAY_RUB")).toDouble(), 9050.0);
+        QCOMPARE(p->value(QStringLiteral("LIVE_PAY_RUB")).toDouble(), 1810.0);
+    }
+    // What the database holds afterwards, read anew.
+    openStudents();
+    QVERIFY(m_md->SQLStudents->locate(QStringLiteral("ID"), 2));
+    p->syncWithMaster();
+    QCOMPARE(p->recordCount(), action == QLatin1String("delete") ? 0 : 1);
+    execSql(QStringLiteral("delete from TBL_PAYS where ID = 900"));
 }
 
 void TstDialogs::studentCardRefusesTextTheDatabaseCannotHold()

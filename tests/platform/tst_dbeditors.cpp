@@ -73,6 +73,10 @@ class TstDbEditors : public QObject
     void calculator_data();
     void calculator();
     void calculatorPopupWritesItsResult();
+    void numberOutOfRangeIsRefusedWithTheRange_data();
+    void numberOutOfRangeIsRefusedWithTheRange();
+    void storedValueOutOfRangeIsShownAndCanBeCorrected();
+    void calculatorResultOutOfRangeIsRefused();
     void textTheDatabaseCannotHoldIsRefused_data();
     void textTheDatabaseCannotHoldIsRefused();
     void lookupShowsTextForKey_data();
@@ -553,6 +557,166 @@ void TstDbEditors::calculatorPopupWritesItsResult()
     pressKey(sum->calculator(), Qt::Key_Escape);
     QVERIFY(!sum->calculator()->isVisible());
     QCOMPARE(sum->text(), QStringLiteral("1500.75"));
+}
+
+namespace {
+
+// A range as the messages write it: groups of digits apart by no-break spaces.
+QString rangeText(const char* text)
+{
+    return QString::fromUtf8(text).replace(QLatin1Char('_'), QChar(0x00A0));
+}
+
+} // namespace
+
+void TstDbEditors::numberOutOfRangeIsRefusedWithTheRange_data()
+{
+    QTest::addColumn<QString>("editor");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored"); // the field's value afterwards
+    QTest::addColumn<QString>("range");   // in the message; empty when the input is taken
+
+    // SUM_BY_YEAR is NUMERIC(15,2), row 1 holds 1500.5, row 2 NULL; FACULTY_ID is INTEGER.
+    const QString amount = rangeText("от -99_999_999,99 до 99_999_999,99");
+    QTest::newRow("largest amount")
+        << "calc"
+        << "SUM_BY_YEAR" << 1 << "99999999,99" << QVariant(99999999.99) << "";
+    QTest::newRow("smallest amount")
+        << "calc"
+        << "SUM_BY_YEAR" << 1 << "-99999999.99" << QVariant(-99999999.99) << "";
+    QTest::newRow("just over the largest")
+        << "calc"
+        << "SUM_BY_YEAR" << 1 << "100000000" << QVariant() << amount;
+    QTest::newRow("just under the smallest")
+        << "calc"
+        << "SUM_BY_YEAR" << 1 << "-100000000" << QVariant() << amount;
+    QTest::newRow("a thousandth over")
+        << "calc"
+        << "SUM_BY_YEAR" << 1 << "99999999,999" << QVariant() << amount;
+    QTest::newRow("fifteen digits")
+        << "calc"
+        << "SUM_BY_YEAR" << 0 << "999999999999999" << QVariant(1500.5) << amount;
+    QTest::newRow("text editor on an amount")
+        << "text"
+        << "SUM_BY_YEAR" << 1 << "12,5" << QVariant(12.5) << "";
+    QTest::newRow("text editor over the amount")
+        << "text"
+        << "SUM_BY_YEAR" << 1 << "1e9" << QVariant() << amount;
+    const QString integer = rangeText("от -2_147_483_647 до 2_147_483_647");
+    QTest::newRow("largest integer")
+        << "text"
+        << "FACULTY_ID" << 1 << "2147483647" << QVariant(2147483647) << "";
+    QTest::newRow("integer just over")
+        << "text"
+        << "FACULTY_ID" << 1 << "2147483648" << QVariant(2) << integer;
+    QTest::newRow("integer far over")
+        << "text"
+        << "FACULTY_ID" << 1 << "99999999999" << QVariant(2) << integer;
+    const QString rate = rangeText("от -9_999,9999 до 9_999,9999");
+    QTest::newRow("within a narrowed range")
+        << "rate"
+        << "SUM_BY_YEAR" << 1 << "9999,99" << QVariant(9999.99) << "";
+    QTest::newRow("just over a narrowed range")
+        << "rate"
+        << "SUM_BY_YEAR" << 1 << "10000" << QVariant() << rate;
+}
+
+void TstDbEditors::numberOutOfRangeIsRefusedWithTheRange()
+{
+    QFETCH(QString, editor);
+    QFETCH(QString, field);
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, range);
+
+    m_students->setCurrentRow(row);
+    DbEdit* edit =
+        editor == QLatin1String("text") ? new DbEdit(m_host.get()) : new DbCalcEdit(m_host.get());
+    if (editor == QLatin1String("rate"))
+        edit->setRange(DbNumberRange(9999.9999, 4));
+    edit->setDataSource(m_studentSource);
+    edit->setDataField(field);
+    edit->setGeometry(10, 10, 121, 21);
+    showHost();
+    edit->setFocus();
+    edit->selectAll();
+    typeText(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QCOMPARE(edit->hasInvalidInput(), !range.isEmpty());
+    QCOMPARE(m_students->value(field).toDouble(), stored.toDouble());
+    QCOMPARE(m_students->value(field).isNull(), stored.isNull());
+    if (!range.isEmpty()) {
+        // Told at once, while typing, and again on leaving.
+        QVERIFY2(QToolTip::text().contains(range), qPrintable(QToolTip::text()));
+        QVERIFY(QToolTip::text().contains(typed));
+    }
+    leave(edit);
+    QToolTip::hideText();
+    if (range.isEmpty()) {
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        m_students->post();
+        QCOMPARE(storedValue(field, m_students->value(QStringLiteral("ID")).toInt()).toDouble(),
+                 stored.toDouble());
+        return;
+    }
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains(range), qPrintable(m_reports.at(0)));
+    QVERIFY(m_reports.at(0).contains(QStringLiteral("Поле сохранило прежнее значение")));
+}
+
+void TstDbEditors::storedValueOutOfRangeIsShownAndCanBeCorrected()
+{
+    // Written by another program, beyond what the editor takes.
+    SqlStatement st;
+    st.setDatabase(&m_db);
+    st.setTransaction(&m_tr);
+    st.setSql(QStringLiteral("update TBL_STUDENTS set SUM_BY_YEAR = 999999999999999 where ID = 3"));
+    st.execQuery();
+    st.close();
+    m_students->close();
+    m_students->open();
+    QVERIFY(m_students->locate(QStringLiteral("ID"), 3));
+    auto* sum = new DbCalcEdit(m_host.get());
+    sum->setDataSource(m_studentSource);
+    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    showHost();
+    QCOMPARE(sum->text(), QStringLiteral("999999999999999"));
+    // Passing through it leaves it as it is and says nothing.
+    sum->setFocus();
+    QVERIFY(!sum->hasInvalidInput());
+    leave(sum);
+    QVERIFY(m_reports.isEmpty());
+    QCOMPARE(m_students->state(), Dataset::State::Browse);
+
+    sum->setFocus();
+    sum->selectAll();
+    typeText(sum, QStringLiteral("2500"));
+    leave(sum);
+    QVERIFY(m_reports.isEmpty());
+    m_students->post();
+    QCOMPARE(storedValue(QStringLiteral("SUM_BY_YEAR"), 3).toDouble(), 2500.0);
+}
+
+void TstDbEditors::calculatorResultOutOfRangeIsRefused()
+{
+    auto* sum = new DbCalcEdit(m_host.get());
+    sum->setDataSource(m_studentSource);
+    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    sum->setGeometry(10, 10, 121, 21);
+    showHost();
+    sum->setFocus();
+    sum->calculatorButton()->click();
+    QTRY_VERIFY(sum->calculator()->isVisible());
+    typeText(sum->calculator(), QStringLiteral("*1000000"));
+    pressKey(sum->calculator(), Qt::Key_Return);
+    QVERIFY(!sum->calculator()->isVisible());
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains(rangeText("до 99_999_999,99")), qPrintable(m_reports.at(0)));
+    QCOMPARE(sum->text(), QStringLiteral("1500.5"));
+    QCOMPARE(m_students->value(QStringLiteral("SUM_BY_YEAR")).toDouble(), 1500.5);
 }
 
 void TstDbEditors::textTheDatabaseCannotHoldIsRefused_data()
