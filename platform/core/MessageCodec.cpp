@@ -228,23 +228,29 @@ void MessageCodec::encode(QByteArray& msg, int i, const QVariant& value, IAttach
     }
     write<short>(msg.data() + s.nullOffset, 0);
     const int scale = s.info.scale;
-    auto toScaled = [&]() -> qint64 {
+    // The value as the column's scaled integer; one that does not fit is refused, never wrapped.
+    auto toScaled = [&](double lowest, double highest) -> qint64 {
         bool ok = false;
         const double d = isText ? value.toString().trimmed().replace(',', '.').toDouble(&ok)
                                 : value.toDouble(&ok);
         if (!ok)
             throw DbError(QStringLiteral("'%1' не является числом").arg(value.toString()));
-        return qint64(std::llround(d * double(pow10(-scale < 0 ? 0 : -scale))));
+        const double x = std::round(d * double(pow10(-scale < 0 ? 0 : -scale)));
+        if (!std::isfinite(x) || x < lowest || x >= highest)
+            throw DbError(
+                QStringLiteral("Число %1 не помещается в поле базы данных").arg(value.toString()));
+        return qint64(x);
     };
     switch (s.sqlType) {
     case SQL_SHORT:
-        write<short>(p, short(toScaled()));
+        write<short>(p, short(toScaled(-32768.0, 32768.0)));
         break;
     case SQL_LONG:
-        write<ISC_LONG>(p, ISC_LONG(toScaled()));
+        write<ISC_LONG>(p, ISC_LONG(toScaled(-2147483648.0, 2147483648.0)));
         break;
     case SQL_INT64:
-        write<ISC_INT64>(p, toScaled());
+        // 2^63: the first double beyond the 64-bit range.
+        write<ISC_INT64>(p, toScaled(-9223372036854775808.0, 9223372036854775808.0));
         break;
     case SQL_FLOAT:
         write<float>(p, float(value.toDouble()));

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QVariant>
+
 #include <functional>
 #include <ibase.h>
 
@@ -27,6 +29,8 @@ class TstFbResources : public QObject
     void rowOfReleasedStatementIsNotDecoded_data();
     void rowOfReleasedStatementIsNotDecoded();
     void failedDetachLetsTheAttachmentGo();
+    void numberBeyondItsColumnIsRefused_data();
+    void numberBeyondItsColumnIsRefused();
 
   private:
     QString dbPath() const { return QDir(m_dir.path()).filePath(QStringLiteral("res.fdb")); }
@@ -186,6 +190,43 @@ void TstFbResources::failedDetachLetsTheAttachmentGo()
     QCOMPARE(userAttachments(), before);
     db.connect();
     QCOMPARE(userAttachments(), before + 1);
+}
+
+void TstFbResources::numberBeyondItsColumnIsRefused_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("rate inside") << "numeric(15,4)" << QVariant(99999999999999.0)
+                                 << "99999999999999";
+    QTest::newRow("rate beyond, once wrapped to a negative")
+        << "numeric(15,4)" << QVariant(999999999999999.0) << "";
+    QTest::newRow("sum as text beyond") << "numeric(15,2)" << QVariant("1e17") << "";
+    QTest::newRow("integer edge") << "integer" << QVariant(2147483647.0) << "2147483647";
+    QTest::newRow("integer beyond") << "integer" << QVariant(2147483648.0) << "";
+    QTest::newRow("smallint beyond") << "smallint" << QVariant(40000) << "";
+    QTest::newRow("negative smallint edge") << "smallint" << QVariant(-32768) << "-32768";
+    QTest::newRow("infinity") << "numeric(15,2)" << QVariant(qInf()) << "";
+}
+
+void TstFbResources::numberBeyondItsColumnIsRefused()
+{
+    QFETCH(QString, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, stored);
+    SqlStatement s;
+    s.setDatabase(&m_db);
+    s.setTransaction(&m_tr);
+    s.setSql(QStringLiteral("select cast(:V as %1) from rdb$database").arg(type));
+    s.setParam(QStringLiteral("V"), value);
+    try {
+        s.execQuery();
+        QVERIFY2(!stored.isEmpty(), "a number beyond its column was sent");
+        QCOMPARE(QString::number(s.value(0).toDouble(), 'f', 0), stored);
+    } catch (const DbError& e) {
+        QVERIFY2(stored.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("не помещается")), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstFbResources)
