@@ -10,6 +10,7 @@
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DbError.h"
+#include "platform/core/DbLog.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DbCalcEdit.h"
 #include "platform/widgets/DbDateEdit.h"
@@ -51,11 +52,20 @@ template <typename F> bool TfrmMain::guarded(F&& f)
         f();
         return true;
     } catch (const DbError& e) {
-        MessageBoxes::error(this, e.message());
+        reportError(e.message());
     } catch (const std::exception& e) {
-        MessageBoxes::error(this, QString::fromLocal8Bit(e.what()));
+        reportError(QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+void TfrmMain::reportError(const QString& message)
+{
+    // A shutdown has no one to press OK: a message box would keep the program from ending.
+    if (m_shuttingDown)
+        qCWarning(lcDb).noquote() << message;
+    else
+        MessageBoxes::error(this, message);
 }
 
 TfrmMain::TfrmMain(TmdData* data, const QString& compName, QWidget* parent)
@@ -114,11 +124,9 @@ void TfrmMain::setDataPrint(TDataPrint* module)
 void TfrmMain::connectErrorReports()
 {
     for (DataGrid* g : {DBGridStudents, DBGridEh1})
-        connect(g, &DataGrid::failed, this,
-                [this](const QString& m) { MessageBoxes::error(this, m); });
+        connect(g, &DataGrid::failed, this, [this](const QString& m) { reportError(m); });
     for (Dataset* ds : {mdData->SQLStudents, mdData->SQLPays})
-        connect(ds, &Dataset::failed, this,
-                [this](const QString& m) { MessageBoxes::error(this, m); });
+        connect(ds, &Dataset::failed, this, [this](const QString& m) { reportError(m); });
 }
 
 // ---- Creation, show and close ----
@@ -228,6 +236,7 @@ void TfrmMain::closeForShutdown()
 {
     if (m_closing)
         return;
+    m_shuttingDown = true;
     if (m_recordDialog) {
         // Nothing the user has not confirmed with OK is saved: the dialog closes first (its
         // editors let go of their text), then its change is dropped and its exec() returns.
@@ -239,7 +248,8 @@ void TfrmMain::closeForShutdown()
     if (s->isEditing()) {
         try {
             s->post();
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            reportError(e.message());
             s->cancel();
         }
     }

@@ -144,6 +144,8 @@ class TfrmMain : public QMainWindow
 
     // Runs a handler step; a failure is shown with the application's error message.
     template <typename F> bool guarded(F&& f);
+    // Shows a failure, or logs it while the program shuts down.
+    void reportError(const QString& message);
     bool postPending(class Dataset* ds);
     // Puts ds into editing or inserting state with start, shows dialog, posts on OK and
     // cancels otherwise; true when the change was saved.
@@ -164,6 +166,7 @@ class TfrmMain : public QMainWindow
     bool m_shown = false;
     bool m_trackPanelWidth = false;
     bool m_closing = false;
+    bool m_shuttingDown = false;
     // The record dialog editInDialog is running and the dataset it edits.
     QPointer<QDialog> m_recordDialog;
     QPointer<Dataset> m_recordDataset;

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
@@ -459,6 +460,26 @@ class TstMainWindow : public QObject
         QCOMPARE(md()->SQLPays->recordCount(), 1);
         QCOMPARE(md()->SQLPays->value("STUDY_PAY").toDouble(), 100.0);
         QVERIFY(dialogClosed);
+    }
+
+    // A shutdown whose saves fail (the database gone, the disk full) still ends: the failures
+    // go to the log, no message box waits for a button nobody will press.
+    void shutdownWithFailingSavesAsksNothing()
+    {
+        m_db->exec("CREATE EXCEPTION E_FULL 'I/O error: No space left on device'\n^\n"
+                   "CREATE TRIGGER TST_FULL FOR TBL_GRID_PARAMS BEFORE INSERT OR UPDATE AS\n"
+                   "BEGIN\n  EXCEPTION E_FULL;\nEND\n^\n"
+                   "ALTER TABLE TBL_STUDENTS ADD CONSTRAINT CHK_NAME CHECK (NAME_STUDENT <> "
+                   "'Плохое')");
+        md()->SQLStudents->setValue("NAME_STUDENT", "Плохое");
+        const int shown = MessageBoxes::requestCount();
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("CHK_NAME"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No space left on device"));
+        w()->closeForShutdown();
+        QCOMPARE(MessageBoxes::requestCount(), shown);
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Browse);
+        MessageBoxes::clearAnswers();
     }
 
     void deletePaymentOnAnEmptyListAsksNothing()
