@@ -296,6 +296,8 @@ class TstDataModule : public QObject
     void saveOnAFullDiskSucceedsOnceThereIsRoom()
     {
         QFETCH(bool, newRow);
+        if (m_db->onServer())
+            QSKIP("the database lies on the server's disk, not on one this test can fill");
         m_md.reset();
         SmallDisk disk(8);
         if (!disk.mounted)
