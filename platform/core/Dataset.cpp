@@ -522,12 +522,20 @@ void Dataset::setEditTransactionParams(const QStringList& lines)
     m_editTr->setParams(lines);
 }
 
-void Dataset::restartAfterFailedCommit(Transaction* tr)
+void Dataset::commitOrRestart(Transaction* tr, bool retaining)
 {
     try {
-        tr->restartAfterFailedCommit();
+        if (retaining)
+            tr->commitRetaining();
+        else
+            tr->commit();
     } catch (const DbError&) {
-        // The connection is gone: the first error, the one the caller shows, names the cause.
+        try {
+            tr->restartAfterFailedCommit();
+        } catch (const DbError&) {
+            // The connection is gone: the first error, the one the caller shows, names the cause.
+        }
+        throw;
     }
 }
 
@@ -601,22 +609,10 @@ void Dataset::post()
     // a failed commit leaves the change pending in a transaction that cannot commit it. That
     // one is undone and started again, so the same post can succeed once the cause is gone
     // instead of meeting its own first attempt.
-    if (inSnapshot) {
-        try {
-            m_editTr->commit();
-        } catch (const DbError&) {
-            restartAfterFailedCommit(m_editTr);
-            throw;
-        }
-    }
-    if (m_autoCommit) {
-        try {
-            m_tr->commitRetaining();
-        } catch (const DbError&) {
-            restartAfterFailedCommit(m_tr);
-            throw;
-        }
-    }
+    if (inSnapshot)
+        commitOrRestart(m_editTr, false);
+    if (m_autoCommit)
+        commitOrRestart(m_tr, true);
     const int row = m_editRow;
     m_rows[size_t(row)] = encodeRow(m_edit);
     m_edit.clear();
@@ -673,14 +669,8 @@ void Dataset::remove()
     for (const QString& name : stmt.paramNames())
         stmt.setParam(name, modifyParam(name));
     stmt.execQuery();
-    if (m_autoCommit) {
-        try {
-            m_tr->commitRetaining();
-        } catch (const DbError&) {
-            restartAfterFailedCommit(m_tr);
-            throw;
-        }
-    }
+    if (m_autoCommit)
+        commitOrRestart(m_tr, true);
     const int row = m_current;
     {
         RowChangeGuard guard(m_changingRows);

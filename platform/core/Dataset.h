@@ -123,7 +123,9 @@ class Dataset : public RecordSet
     void runModify(const QString& text, bool insert, Transaction* tr);
     bool refreshRow(int row, Transaction* tr = nullptr);
     void endEditTransaction();
-    static void restartAfterFailedCommit(Transaction* tr);
+    // Commits tr; a commit that fails undoes the transaction and starts it again, so the same
+    // change can be posted once the cause is gone. The failure reaches the caller.
+    static void commitOrRestart(Transaction* tr, bool retaining);
     QByteArray encodeRow(const QVector<QVariant>& values) const;
     void loadDefaults();
     void masterScrolled();

@@ -18,6 +18,21 @@ enum class FieldType
     Boolean
 };
 
+// Numbers: shown right-aligned and edited as numbers.
+inline bool isNumeric(FieldType type)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Bcd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A column of a result set as the database describes it.
 struct FieldInfo
 {

@@ -20,20 +20,6 @@ bool sameFieldValue(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
-bool isNumeric(FieldType type)
-{
-    switch (type) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Bcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A number with a comma or a point as its separator.
 bool readNumber(const QString& text, double* number)
 {

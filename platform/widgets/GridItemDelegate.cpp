@@ -18,20 +18,6 @@ namespace {
 
 constexpr int kButtonWidth = 16;
 
-bool isNumeric(FieldType t)
-{
-    switch (t) {
-    case FieldType::SmallInt:
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Bcd:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 GridItemDelegate::GridItemDelegate(DataGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
