@@ -92,6 +92,8 @@ class TstDbEditors : public QObject
   private:
     Dataset* makeSet(const QString& select, const QString& update = {});
     void showHost();
+    // A calculator editor of the current student's sum per year, on the host.
+    DbCalcEdit* sumByYearEditor();
     void leave(QWidget* editor);
     QVariant storedValue(const QString& column, int id);
 
@@ -157,6 +159,14 @@ void TstDbEditors::cleanup()
     m_host.reset();
     if (m_tr.active())
         m_tr.rollback();
+}
+
+DbCalcEdit* TstDbEditors::sumByYearEditor()
+{
+    auto* sum = new DbCalcEdit(m_host.get());
+    sum->setDataSource(m_studentSource);
+    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    return sum;
 }
 
 void TstDbEditors::showHost()
@@ -227,9 +237,7 @@ void TstDbEditors::editorsFollowTheCurrentRow()
     auto* date = new DbDateEdit(m_host.get());
     date->setDataSource(m_studentSource);
     date->setDataField(QStringLiteral("BIRTH_DATE"));
-    auto* sum = new DbCalcEdit(m_host.get());
-    sum->setDataSource(m_studentSource);
-    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    DbCalcEdit* sum = sumByYearEditor();
     auto* faculty = new DbLookupCombo(m_host.get());
     faculty->setListSource(m_facultySource);
     faculty->setKeyField(QStringLiteral("ID"));
@@ -468,9 +476,7 @@ void TstDbEditors::calcEditor()
     QFETCH(bool, valid);
 
     m_students->setCurrentRow(1); // SUM_BY_YEAR is NULL
-    auto* sum = new DbCalcEdit(m_host.get());
-    sum->setDataSource(m_studentSource);
-    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    DbCalcEdit* sum = sumByYearEditor();
     showHost();
     sum->setFocus();
     typeText(sum, typed);
@@ -533,9 +539,7 @@ void TstDbEditors::calculator()
 
 void TstDbEditors::calculatorPopupWritesItsResult()
 {
-    auto* sum = new DbCalcEdit(m_host.get());
-    sum->setDataSource(m_studentSource);
-    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    DbCalcEdit* sum = sumByYearEditor();
     sum->setGeometry(10, 10, 121, 21);
     showHost();
     sum->setFocus();
@@ -679,9 +683,7 @@ void TstDbEditors::storedValueOutOfRangeIsShownAndCanBeCorrected()
     m_students->close();
     m_students->open();
     QVERIFY(m_students->locate(QStringLiteral("ID"), 3));
-    auto* sum = new DbCalcEdit(m_host.get());
-    sum->setDataSource(m_studentSource);
-    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    DbCalcEdit* sum = sumByYearEditor();
     showHost();
     QCOMPARE(sum->text(), QStringLiteral("999999999999999"));
     // Passing through it leaves it as it is and says nothing.
@@ -702,9 +704,7 @@ void TstDbEditors::storedValueOutOfRangeIsShownAndCanBeCorrected()
 
 void TstDbEditors::calculatorResultOutOfRangeIsRefused()
 {
-    auto* sum = new DbCalcEdit(m_host.get());
-    sum->setDataSource(m_studentSource);
-    sum->setDataField(QStringLiteral("SUM_BY_YEAR"));
+    DbCalcEdit* sum = sumByYearEditor();
     sum->setGeometry(10, 10, 121, 21);
     showHost();
     sum->setFocus();
