@@ -156,6 +156,8 @@ void TfrmMain::FormCreate()
                                                  "то, что удалось.\n") +
                                       mdData->paramsProblems().first());
     }
+    if (!mdData->schemaProblem().isEmpty())
+        MessageBoxes::information(this, QStringLiteral("Прием оплат"), mdData->schemaProblem());
 }
 
 void TfrmMain::restoreFilter()

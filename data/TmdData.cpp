@@ -1,6 +1,7 @@
 #include "data/TmdData.h"
 
 #include "data/Statements.h"
+#include "db/SchemaUpgrade.h"
 #include "platform/core/Cp1251.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
@@ -350,6 +351,9 @@ void TmdData::connectAndStart()
 {
     try {
         DB->connect();
+        const SchemaUpgrade::Result upgrade = SchemaUpgrade::run(*DB);
+        m_schemaVersion = upgrade.version;
+        m_schemaProblem = upgrade.problem;
         Tr->start();
     } catch (const DbError& e) {
         // For the office's IT person: which database, and the engine's own words.

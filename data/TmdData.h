@@ -60,8 +60,13 @@ class TmdData : public QObject
     void setExecutablePath(const QString& path) { m_exePath = path; }
     bool startUpdatedProgram();
 
-    // Connects DB (the name is set right before) and starts Tr.
+    // Connects DB (the name is set right before), brings an older schema up to date and starts
+    // Tr.
     void connectAndStart();
+    // The schema version of the connected database; features added later check it.
+    int schemaVersion() const { return m_schemaVersion; }
+    // Why the database stays below the program's schema (Russian), empty when it does not.
+    QString schemaProblem() const { return m_schemaProblem; }
     void openFilterLists();
     // Reads the student list again for filter. A change pending in the list is saved first;
     // when it cannot be saved the list stays as it is and the error reaches the caller.
@@ -113,4 +118,6 @@ class TmdData : public QObject
     QString m_compName;
     QString m_exePath;
     ParamsFile m_params;
+    int m_schemaVersion = 0;
+    QString m_schemaProblem;
 };

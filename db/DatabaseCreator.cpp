@@ -1,6 +1,7 @@
 #include "db/DatabaseCreator.h"
 
 #include "db/SchemaText.h"
+#include "db/SchemaUpgrade.h"
 #include "platform/core/Database.h"
 #include "platform/core/DbError.h"
 #include "platform/core/SqlStatement.h"
@@ -84,7 +85,9 @@ QStringList DatabaseCreator::splitScript(const QString& script)
     return out;
 }
 
-void DatabaseCreator::create(const QString& path, bool demo, const QStringList& params)
+namespace {
+
+void createDatabase(const QString& path, bool demo, const QStringList& params, bool upgrade)
 {
     const QStringList lines = params.isEmpty() ? DatabaseCreator::defaultParams() : params;
     if (isLocalPath(path) ? QFileInfo::exists(path) : serverHasDatabase(path, lines))
@@ -97,8 +100,26 @@ void DatabaseCreator::create(const QString& path, bool demo, const QStringList& 
     db.setDatabaseName(path);
     db.setParams(connectLines);
     db.connect();
-    runScript(db, QString::fromUtf8(SchemaText::kSchema));
+    DatabaseCreator::runScript(db, QString::fromUtf8(SchemaText::kSchema));
     if (demo)
-        runScript(db, QString::fromUtf8(SchemaText::kDemo));
+        DatabaseCreator::runScript(db, QString::fromUtf8(SchemaText::kDemo));
+    if (upgrade) {
+        // After the demo rows: the added generators start above the keys they use.
+        const SchemaUpgrade::Result result = SchemaUpgrade::run(db);
+        if (!result.problem.isEmpty())
+            throw DbError(result.problem);
+    }
     db.disconnect();
+}
+
+} // namespace
+
+void DatabaseCreator::create(const QString& path, bool demo, const QStringList& params)
+{
+    createDatabase(path, demo, params, true);
+}
+
+void DatabaseCreator::createAsDelivered(const QString& path, bool demo, const QStringList& params)
+{
+    createDatabase(path, demo, params, false);
 }

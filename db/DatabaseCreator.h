@@ -10,7 +10,11 @@ namespace DatabaseCreator {
 
 // Refuses to touch an existing file. demo adds the demo data set.
 // params: connection lines (user_name, password, lc_ctype); empty uses the program's own.
+// The database is made at the program's current schema version.
 void create(const QString& path, bool demo, const QStringList& params = {});
+// The same with the delivered schema only, as copies of the program before the upgrade step
+// made it; the program upgrades it at connect.
+void createAsDelivered(const QString& path, bool demo, const QStringList& params = {});
 
 // The program's own connection lines; add "force_write=0" for a throwaway file.
 QStringList defaultParams();

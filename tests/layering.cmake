@@ -7,9 +7,10 @@ set(below_platform_report "")
 set(below_platform_xml platform/core)
 set(below_platform_widgets platform/core platform/report)
 set(below_update "")
-# The data module builds the updater from its settings, hence update below data.
-set(below_data update platform/core platform/xml)
-set(below_dialogs data update platform/core platform/report platform/xml platform/widgets)
+# The data module builds the updater from its settings, hence update below data; it brings an
+# older database up to date at connect, hence db.
+set(below_data update db platform/core platform/xml)
+set(below_dialogs data update db platform/core platform/report platform/xml platform/widgets)
 set(below_grid ${below_dialogs})
 set(below_print ${below_dialogs})
 set(below_app dialogs grid print ${below_dialogs})

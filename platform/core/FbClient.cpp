@@ -3,6 +3,8 @@
 #include "platform/core/Cp1251.h"
 
 #include <QByteArray>
+#include <QList>
+#include <ibase.h>
 
 namespace FbClient {
 
@@ -28,9 +30,15 @@ void raise(const Firebird::FbException& e)
     QByteArray buffer(4096, '\0');
     const unsigned n = util()->formatStatus(buffer.data(), unsigned(buffer.size()), e.getStatus());
     buffer.truncate(int(n));
-    const intptr_t* errors = e.getStatus()->getErrors();
-    const int code = (errors && errors[0] == 1) ? int(errors[1]) : 0;
-    throw DbError(Cp1251::decode(buffer).trimmed(), code);
+    QList<int> codes;
+    // The vector is (type, value) pairs ending with isc_arg_end; a counted string takes three.
+    for (const intptr_t* p = e.getStatus()->getErrors(); p && p[0] != isc_arg_end;
+         p += (p[0] == isc_arg_cstring ? 3 : 2)) {
+        if (p[0] == isc_arg_gds)
+            codes << int(p[1]);
+    }
+    const int code = codes.isEmpty() ? 0 : codes.first();
+    throw DbError(Cp1251::decode(buffer).trimmed(), code, codes);
 }
 
 } // namespace FbClient
