@@ -370,6 +370,22 @@ void TmdData::openFilterLists()
     SQLFilterCountries->open();
 }
 
+void TmdData::reloadReferenceLists()
+{
+    // A closed list is read fresh when it opens.
+    for (Dataset* list :
+         {SQLFilterFaculties, SQLFilterCountries, SQLFaculty, SQLCountry, SQLPaysFrom}) {
+        if (!list->isOpen())
+            continue;
+        const QVariant key =
+            list->currentRow() >= 0 ? list->value(QStringLiteral("ID")) : QVariant();
+        list->close();
+        list->open();
+        if (key.isValid())
+            list->locate(QStringLiteral("ID"), key);
+    }
+}
+
 void TmdData::openStudents(const StudentFilter& filter)
 {
     Dataset* s = SQLStudents;

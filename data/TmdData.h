@@ -68,6 +68,9 @@ class TmdData : public QObject
     // Why the database stays below the program's schema (Russian), empty when it does not.
     QString schemaProblem() const { return m_schemaProblem; }
     void openFilterLists();
+    // Reads the faculty, country and payment source lists the windows offer again, after the
+    // reference lists were edited. Each open list keeps its current row by key.
+    void reloadReferenceLists();
     // Reads the student list again for filter. A change pending in the list is saved first;
     // when it cannot be saved the list stays as it is and the error reaches the caller.
     void openStudents(const StudentFilter& filter);
