@@ -44,6 +44,9 @@ inline const Setting UpdatePublicKey{QStringLiteral("Update"), QStringLiteral("P
 inline const Setting UpdateMaxSize{QStringLiteral("Update"), QStringLiteral("MaxSize"),
                                    QString::number(UpdateSettings::DefaultMaxSizeMb),
                                    SettingSource::FileOnly};
+// How many daily backups made at close are kept; 0: none are made.
+inline const Setting BackupKeep{QStringLiteral("Backup"), QStringLiteral("Keep"),
+                                QStringLiteral("7"), SettingSource::FileOnly};
 
 // The student filter, dd.MM.yyyy; empty or not a date: today. 30.12.1899 stands for an
 // empty box.
