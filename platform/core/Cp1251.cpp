@@ -1,5 +1,7 @@
 #include "platform/core/Cp1251.h"
 
+#include <QStringList>
+
 #include <array>
 
 namespace {
@@ -80,6 +82,25 @@ QString unencodable(const QString& text)
         i += n - 1;
     }
     return out;
+}
+
+QString refusalMessage(const QString& characters)
+{
+    QStringList names;
+    for (const char32_t c : characters.toUcs4()) {
+        if (QChar::isPrint(c))
+            names << QStringLiteral("«%1»").arg(QString::fromUcs4(&c, 1));
+        else
+            names << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    const QString list = names.join(QStringLiteral(", "));
+    if (names.size() == 1)
+        return QStringLiteral("Символ %1 нельзя сохранить в базе данных (кодировка Windows-1251), "
+                              "поэтому ввод не принят.")
+            .arg(list);
+    return QStringLiteral("Символы %1 нельзя сохранить в базе данных (кодировка Windows-1251), "
+                          "поэтому ввод не принят.")
+        .arg(list);
 }
 
 } // namespace Cp1251

@@ -17,5 +17,8 @@ QByteArray encode(const QString& text);
 // character outside the Basic Multilingual Plane (an emoji) stays one character. Empty when
 // encode() would keep the text as it is.
 QString unencodable(const QString& text);
+// Why text holding these characters (as unencodable() gives them) is not taken, in Russian; a
+// character that is not printable is named by its code (U+200D).
+QString refusalMessage(const QString& characters);
 
 } // namespace Cp1251

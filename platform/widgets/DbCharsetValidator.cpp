@@ -4,7 +4,6 @@
 #include "platform/widgets/DbInputNotice.h"
 
 #include <QLineEdit>
-#include <QStringList>
 
 DbCharsetValidator::DbCharsetValidator(QLineEdit* editor) : QValidator(editor), m_editor(editor)
 {
@@ -20,21 +19,7 @@ QValidator::State DbCharsetValidator::validate(QString& input, int&) const
 
 QString DbCharsetValidator::refusalMessage(const QString& characters)
 {
-    QStringList names;
-    for (const char32_t c : characters.toUcs4()) {
-        if (QChar::isPrint(c))
-            names << QStringLiteral("«%1»").arg(QString::fromUcs4(&c, 1));
-        else
-            names << QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-    }
-    const QString list = names.join(QStringLiteral(", "));
-    if (names.size() == 1)
-        return QStringLiteral("Символ %1 нельзя сохранить в базе данных (кодировка Windows-1251), "
-                              "поэтому ввод не принят.")
-            .arg(list);
-    return QStringLiteral("Символы %1 нельзя сохранить в базе данных (кодировка Windows-1251), "
-                          "поэтому ввод не принят.")
-        .arg(list);
+    return Cp1251::refusalMessage(characters);
 }
 
 void DbCharsetValidator::onInputRejected()
