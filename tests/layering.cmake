@@ -15,7 +15,7 @@ set(below_grid ${below_dialogs})
 set(below_print ${below_dialogs})
 set(below_app dialogs grid print ${below_dialogs})
 set(below_db platform/core)
-set(below_tools update)
+set(below_tools update data platform/core platform/xml)
 
 set(violations "")
 foreach(folder platform/core platform/report platform/xml platform/widgets update data dialogs grid

@@ -338,6 +338,11 @@ class BackupService::Session
   public:
     Session(const QByteArray& service, const QByteArray& user, const QByteArray& password)
     {
+        // An in-process action runs on an engine thread; one that failed or was left running
+        // must be stopped by the engine's shutdown before the process ends, or the process
+        // crashes on its way out.
+        if (!service.contains(':'))
+            shutDownEngineAtExit();
         m_service.reset(FbClient::call([&](ThrowStatusWrapper* st) {
             const FbRef<IXpbBuilder> spb(
                 FbClient::util()->getXpbBuilder(st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
@@ -351,12 +356,10 @@ class BackupService::Session
     }
     ~Session()
     {
-        if (!m_service)
+        // After a failed action, a detach followed by the engine's shutdown crashes the
+        // engine; letting the handle go is enough then.
+        if (!m_service || m_failed)
             return;
-        // Detaching from a running action does not stop it; the engine must still be shut
-        // down before the process ends.
-        if (m_running && !m_server)
-            shutDownEngineAtExit();
         const FbRef<IStatus> status(FbClient::master()->getStatus());
         CheckStatusWrapper st(status.get());
         m_service.closeWith([&](IService* s) { s->detach(&st); });
@@ -366,8 +369,6 @@ class BackupService::Session
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    void setServer(bool server) { m_server = server; }
-
     template <typename Fill> void start(Fill&& fill)
     {
         FbClient::call([&](ThrowStatusWrapper* st) {
@@ -376,12 +377,13 @@ class BackupService::Session
             fill(st, spb.get());
             m_service->start(st, spb->getBufferLength(st), spb->getBuffer(st));
         });
-        m_running = true;
     }
 
     Reply query(const QByteArray& send, const QByteArray& receive)
     {
         QByteArray buffer(kReplyBuffer, '\0');
+        // Marked before the call and cleared after it, so a failure leaves it set.
+        m_failed = true;
         FbClient::call([&](ThrowStatusWrapper* st) {
             m_service->query(
                 st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
@@ -389,19 +391,13 @@ class BackupService::Session
                 reinterpret_cast<const unsigned char*>(receive.constData()),
                 unsigned(buffer.size()), reinterpret_cast<unsigned char*>(buffer.data()));
         });
-        Reply r = parseReply(buffer);
-        if (r.finished())
-            m_running = false;
-        return r;
+        m_failed = false;
+        return parseReply(buffer);
     }
-
-    // An action that failed has ended.
-    void failed() { m_running = false; }
 
   private:
     FbRef<IService> m_service;
-    bool m_running = false;
-    bool m_server = false;
+    bool m_failed = false;
 };
 
 BackupService::BackupService(const QStringList& connectionParams)
@@ -471,13 +467,7 @@ void BackupService::backupHere(const Location& db, const QString& file) const
         const QByteArray receive(1, char(isc_info_svc_line));
         for (;;) {
             checkCancel();
-            Reply r;
-            try {
-                r = session.query(send, receive);
-            } catch (const DbError&) {
-                session.failed();
-                throw;
-            }
+            const Reply r = session.query(send, receive);
             if (r.finished())
                 break;
             report(part.size(), total, QString::fromUtf8(r.data).trimmed());
@@ -485,7 +475,7 @@ void BackupService::backupHere(const Location& db, const QString& file) const
     } catch (const BackupError&) {
         throw;
     } catch (const DbError& e) {
-        throw engineError(e, db.name);
+        throw engineError(e, file);
     }
     report(part.size(), part.size(), QString(), true);
     part.commit(true);
@@ -497,7 +487,6 @@ void BackupService::backupFromServer(const Location& db, const QString& file) co
     qint64 done = 0;
     try {
         Session session(db.service, m_user, m_password);
-        session.setServer(true);
         session.start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
             spb->insertTag(st, isc_action_svc_backup);
             spb->insertString(st, isc_spb_dbname, db.path.constData());
@@ -518,7 +507,7 @@ void BackupService::backupFromServer(const Location& db, const QString& file) co
     } catch (const BackupError&) {
         throw;
     } catch (const DbError& e) {
-        throw engineError(e, db.name);
+        throw engineError(e, file);
     }
     report(done, done, QString(), true);
     part.commit(true);
@@ -563,7 +552,6 @@ void BackupService::restoreToServer(const QString& file, const Location& target)
         throw BackupError(Reason::TargetExists, target.name, QStringLiteral("exists"));
     try {
         Session session(target.service, m_user, m_password);
-        session.setServer(true);
         sendBackup(session, file, target);
     } catch (const BackupError& e) {
         if (e.reason() != Reason::TargetExists)
@@ -611,13 +599,7 @@ void BackupService::sendBackup(Session& session, const QString& file, const Loca
             sent += chunk.size();
             chunkReady = false;
         }
-        Reply r;
-        try {
-            r = session.query(send, receive);
-        } catch (const DbError&) {
-            session.failed();
-            throw;
-        }
+        const Reply r = session.query(send, receive);
         if (r.stdinWanted > 0) {
             chunk = in.read(std::min(r.stdinWanted, kMaxSendChunk));
             if (in.error() != QFileDevice::NoError)

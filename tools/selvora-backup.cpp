@@ -1,0 +1,83 @@
+// selvora-backup backup DATABASE FILE | restore FILE NEW_DATABASE | verify FILE
+// The engine's own backup of the program's database (a file, or "host[/port]:path" on a
+// server) for scheduled jobs; the backup file is always a file on this computer. Credentials
+// come from ISC_USER / ISC_PASSWORD, as for the program. Exit code 0 on success, 1 on a
+// failure (the message on stderr), 2 on wrong arguments.
+#include "data/BackupMessages.h"
+#include "data/TmdData.h"
+#include "platform/core/BackupService.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic_bool g_cancel = false;
+
+extern "C" void onSignal(int)
+{
+    g_cancel = true;
+}
+
+void print(std::FILE* to, const QString& text)
+{
+    std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+}
+
+int usage()
+{
+    print(stderr,
+          QStringLiteral("Использование:\n"
+                         "  selvora-backup backup БАЗА ФАЙЛ         резервная копия базы в файл\n"
+                         "  selvora-backup restore ФАЙЛ НОВАЯ_БАЗА  восстановление в новую базу\n"
+                         "  selvora-backup verify ФАЙЛ              проверка резервной копии\n"
+                         "БАЗА: путь к файлу или сервер:путь (сервер/порт:путь)."));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    const QString command = args.value(0);
+    const qsizetype wanted = command == QLatin1String("verify") ? 2 : 3;
+    if ((command != QLatin1String("backup") && command != QLatin1String("restore") &&
+         command != QLatin1String("verify")) ||
+        args.size() != wanted)
+        return usage();
+
+    // An interrupted run ends like a cancelled one: nothing half-made is left.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    BackupService service(TmdData::connectionParams());
+    service.setCancelFlag(&g_cancel);
+    using BackupMessages::Operation;
+    Operation operation = Operation::Verify;
+    try {
+        if (command == QLatin1String("backup")) {
+            operation = Operation::Backup;
+            service.backup(args[1], args[2]);
+            print(stdout, BackupMessages::backupDone(args[2]));
+        } else if (command == QLatin1String("restore")) {
+            operation = Operation::Restore;
+            service.restore(args[1], args[2]);
+            print(stdout, BackupMessages::restoreDone(args[2]));
+        } else {
+            service.verify(args[1]);
+            print(stdout, BackupMessages::verifyDone(args[1]));
+        }
+    } catch (const BackupError& e) {
+        print(stderr, BackupMessages::failure(operation, e));
+        return 1;
+    } catch (const DbError& e) {
+        print(stderr, e.message());
+        return 1;
+    }
+    return 0;
+}
