@@ -1,19 +1,46 @@
+#include "SelvoraVersion.h"
 #include "app/AppWindows.h"
+#include "app/DataLocation.h"
 #include "app/LogFile.h"
 #include "app/SelvoraApplication.h"
 #include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
+#include "platform/core/EngineLock.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
 #include <QThread>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/selvora-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    // Answered before anything else, without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Selvora %s\n", kSelvoraVersion);
+            return 0;
+        }
+    }
     // The program waits a second before doing anything else.
     QThread::msleep(1000);
     SelvoraApplication app(argc, argv);
@@ -27,10 +54,20 @@ int main(int argc, char** argv)
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     QCoreApplication::setApplicationName(QStringLiteral("Прием оплат"));
-    // Failed connections and updates leave a line beside the program for the office's IT.
-    const LogFile log(QCoreApplication::applicationDirPath());
+    // The icon lives in the app library; a static library's resources are registered by hand.
+    Q_INIT_RESOURCE(icons);
+    QApplication::setWindowIcon(programIcon());
 
-    AppWindows windows(QCoreApplication::applicationDirPath());
+    const DataLocation data = DataLocation::forThisProgram();
+    // The copy an update starts finds the same folder, whatever its working folder.
+    if (data.separate())
+        qputenv(DataLocation::variable(), QFile::encodeName(data.folder()));
+    // Before the engine is first loaded: everyone who opens the database shares its lock folder.
+    EngineLock::setUp(data.folder());
+    // Failed connections and updates leave a line in the data folder for the office's IT.
+    const LogFile log(data.folder());
+
+    AppWindows windows(data.folder());
     TfrmMain* frmMain = windows.main();
     frmMain->setAttribute(Qt::WA_DeleteOnClose);
     auto* shutdown = new ShutdownSignals(&app);
