@@ -38,10 +38,14 @@ TfrmAbout::TfrmAbout(const QString& programName, const QString& version,
     icon->setAlignment(Qt::AlignTop);
 
     QLabel* name = textLabel(QStringLiteral("lblProgram"), programName, this);
-    QFont bold = name->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.5);
-    name->setFont(bold);
+    QFont title = name->font();
+    title.setBold(true);
+    // The dialog font is sized in pixels.
+    if (title.pixelSize() > 0)
+        title.setPixelSize(title.pixelSize() * 3 / 2);
+    else
+        title.setPointSizeF(title.pointSizeF() * 1.5);
+    name->setFont(title);
 
     auto* details = new QFormLayout;
     details->addRow(QStringLiteral("Версия:"),
