@@ -99,15 +99,15 @@ void ReferencePage::refreshKeeping(int id, int fallbackRow)
         select(m_model->idAt(qBound(0, fallbackRow, rows - 1)));
 }
 
-bool ReferencePage::tryChange(const std::function<void()>& change)
+bool ReferencePage::tryChange(const std::function<bool()>& change)
 {
     const int before = m_grid->currentIndex().row();
     const int id = currentId();
     m_model->beginChange();
     try {
-        change();
+        const bool written = change();
         m_model->endChange();
-        m_changed = true;
+        m_changed = m_changed || written;
         return true;
     } catch (const ReferenceError& e) {
         m_model->endChange();
@@ -130,8 +130,12 @@ void ReferencePage::add()
     const ReferenceTable& t = m_list->table();
     ReferenceNameDialog dialog(t.noun, QStringLiteral("Название:"), QString(), this);
     int added = 0;
-    dialog.setSubmit(
-        [&](const QString& text) { return tryChange([&] { added = m_list->add(text); }); });
+    dialog.setSubmit([&](const QString& text) {
+        return tryChange([&] {
+            added = m_list->add(text);
+            return true;
+        });
+    });
     dialog.exec();
     if (added > 0)
         select(added);
@@ -146,7 +150,7 @@ void ReferencePage::renameCurrent()
     const QString name = m_list->rows().at(m_list->indexOf(id)).name;
     ReferenceNameDialog dialog(t.noun, QStringLiteral("Название:"), name, this);
     dialog.setSubmit(
-        [&](const QString& text) { return tryChange([&] { m_list->rename(id, text); }); });
+        [&](const QString& text) { return tryChange([&] { return m_list->rename(id, text); }); });
     if (dialog.exec() == QDialog::Accepted)
         select(id);
 }
@@ -165,6 +169,9 @@ void ReferencePage::removeCurrent()
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
-    if (tryChange([&] { m_list->remove(id); }))
+    if (tryChange([&] {
+            m_list->remove(id);
+            return true;
+        }))
         refreshKeeping(id, row);
 }

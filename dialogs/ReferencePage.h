@@ -39,8 +39,9 @@ class ReferencePage : public QWidget
     void currentChanged();
 
   private:
-    // Runs a change; true when the name dialog may close (done, or nothing the name can fix).
-    bool tryChange(const std::function<void()>& change);
+    // Runs a change, which tells whether it wrote anything; true when the name dialog may
+    // close (done, or nothing the name can fix).
+    bool tryChange(const std::function<bool()>& change);
     void showMessage(const QString& text);
     void refreshKeeping(int id, int fallbackRow);
 

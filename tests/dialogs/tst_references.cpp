@@ -208,6 +208,23 @@ class TstReferences : public QObject
         QVERIFY(!m_form->changed());
     }
 
+    void keyboardMovesBetweenPagesAndEntersARename()
+    {
+        showForm();
+        QTest::keyClick(grid("DBGridRefFaculties"), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(m_form->pcReferences->currentIndex(), 1);
+        QTableView* countries = grid("DBGridRefCountries");
+        QCOMPARE(QApplication::focusWidget(), countries);
+        QTest::keyClick(countries, Qt::Key_Down);
+        // Enter on a row renames it; a name left as it is writes nothing.
+        const NameDialogSeen seen = withNameDialog(countries, Qt::Key_Return, "Россия");
+        QVERIFY(seen.opened);
+        QCOMPARE(seen.initialText, QStringLiteral("Россия"));
+        QVERIFY(!seen.stayedOpen);
+        QVERIFY(!m_form->changed());
+        QVERIFY(m_form->isVisible());
+    }
+
     void addThroughInsertInTheModalDialog()
     {
         m_form = std::make_unique<TfrmReferences>(m_md.get());
