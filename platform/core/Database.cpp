@@ -1,6 +1,7 @@
 #include "platform/core/Database.h"
 
 #include "platform/core/Cp1251.h"
+#include "platform/core/DbLog.h"
 #include "platform/core/FbClient.h"
 
 #include <ibase.h>
@@ -71,6 +72,13 @@ void Database::connect()
     if (m_attachment)
         return;
     emit beforeConnect();
+    attach();
+    m_wanted = true;
+}
+
+void Database::attach()
+{
+    m_seenLosses = FbClient::connectionLosses();
     const QByteArray path = m_name.toUtf8();
     m_attachment.reset(FbClient::call([&](ThrowStatusWrapper* st) {
         const FbRef<IXpbBuilder> dpb = buildDpb(st, m_params);
@@ -80,8 +88,52 @@ void Database::connect()
     }));
 }
 
+bool Database::alive()
+{
+    try {
+        FbClient::call([&](ThrowStatusWrapper* st) { m_attachment->ping(st); });
+    } catch (const DbError& e) {
+        if (FbClient::isConnectionLost(e))
+            return false;
+        throw;
+    }
+    return true;
+}
+
+void Database::dropAttachment()
+{
+    emit aboutToDisconnect();
+    FbRef<IAttachment> att = std::move(m_attachment);
+    try {
+        FbClient::call(
+            [&](ThrowStatusWrapper* st) { att.closeWith([&](IAttachment* a) { a->detach(st); }); });
+    } catch (const DbError&) {
+        // Gone already; att lets the interface go.
+    }
+}
+
+bool Database::ensureConnected()
+{
+    if (!m_wanted)
+        return false;
+    if (m_attachment) {
+        if (FbClient::connectionLosses() == m_seenLosses)
+            return false;
+        m_seenLosses = FbClient::connectionLosses();
+        if (alive())
+            return false;
+        qCWarning(lcDb).noquote() << "the connection to" << m_name << "was lost; reconnecting";
+        dropAttachment();
+    }
+    attach();
+    qCInfo(lcDb).noquote() << "reconnected to" << m_name;
+    emit reconnected();
+    return true;
+}
+
 void Database::disconnect()
 {
+    m_wanted = false;
     if (!m_attachment)
         return;
     emit aboutToDisconnect();

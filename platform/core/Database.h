@@ -28,6 +28,11 @@ class Database : public QObject
 
     void connect();
     void disconnect();
+    // Called before each use: when a lost connection was reported since the last check and
+    // this one is gone too (or a reconnect failed before), attaches again and emits
+    // reconnected(). Throws when the database still cannot be reached. True when it
+    // reconnected.
+    bool ensureConnected();
     bool connected() const { return bool(m_attachment); }
     Firebird::IAttachment* attachment() const;
 
@@ -38,10 +43,19 @@ class Database : public QObject
     void beforeConnect();
     // Transactions and statements release their handles here, before the attachment goes.
     void aboutToDisconnect();
+    // Attached again after a lost connection: transactions that were running start again.
+    void reconnected();
 
   private:
+    void attach();
+    bool alive();
+    void dropAttachment();
+
     QString m_name;
     QStringList m_params;
     int m_dialect = 3;
+    // Connected by the user and not disconnected since: a lost attachment is to be renewed.
+    bool m_wanted = false;
+    int m_seenLosses = 0;
     FbRef<Firebird::IAttachment> m_attachment;
 };

@@ -33,7 +33,11 @@ Dataset::~Dataset() = default;
 
 void Dataset::setDatabase(Database* db)
 {
+    if (m_db)
+        QObject::disconnect(m_db, &Database::reconnected, this, nullptr);
     m_db = db;
+    if (m_db)
+        connect(m_db, &Database::reconnected, this, &Dataset::connectionRenewed);
     if (m_editTr)
         m_editTr->setDatabase(db);
     m_select->setDatabase(db);
@@ -55,6 +59,37 @@ void Dataset::setTransaction(Transaction* tr)
         });
     }
     m_select->setTransaction(tr);
+}
+
+void Dataset::connectionRenewed()
+{
+    if (!isOpen() || m_readAgainPending)
+        return;
+    m_readAgainPending = true;
+    // Not inside the statement that found the connection lost: once the event loop is back.
+    if (!isEditing())
+        QMetaObject::invokeMethod(this, &Dataset::readAgain, Qt::QueuedConnection);
+}
+
+void Dataset::readAgain()
+{
+    if (!m_readAgainPending || isEditing())
+        return;
+    m_readAgainPending = false;
+    if (!isOpen())
+        return;
+    const QString keyName = !m_genField.isEmpty() ? m_genField : QStringLiteral("ID");
+    const int keyField = fieldIndex(keyName);
+    const QVariant key = keyField >= 0 ? value(m_current, keyField) : QVariant();
+    const int row = m_current;
+    try {
+        close();
+        open();
+        if (key.isNull() || !locate(keyName, key))
+            setCurrentRow(row);
+    } catch (const DbError& e) {
+        emit failed(e.message());
+    }
 }
 
 void Dataset::setSelectSql(const QString& sql)
@@ -623,6 +658,8 @@ void Dataset::post()
     emit afterPost();
     if (m_master)
         m_master->refreshCurrentRow();
+    if (m_readAgainPending)
+        QMetaObject::invokeMethod(this, &Dataset::readAgain, Qt::QueuedConnection);
 }
 
 void Dataset::cancel()
@@ -649,6 +686,8 @@ void Dataset::cancel()
         setState(State::Browse);
         emit rowChanged(row);
     }
+    if (m_readAgainPending)
+        QMetaObject::invokeMethod(this, &Dataset::readAgain, Qt::QueuedConnection);
 }
 
 void Dataset::remove()

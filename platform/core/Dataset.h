@@ -130,6 +130,10 @@ class Dataset : public RecordSet
     void loadDefaults();
     void masterScrolled();
     void reloadFromMaster();
+    // After a reconnect the open cursor is gone: the rows are read again, the current row
+    // kept by its key. A row being edited keeps its values and is read again after its post.
+    void connectionRenewed();
+    void readAgain();
     int masterId() const;
 
     Database* m_db = nullptr;
@@ -141,6 +145,7 @@ class Dataset : public RecordSet
     QString m_genField, m_generator, m_returnedKey;
     bool m_autoCommit = false;
     bool m_fetchAllOnOpen = false;
+    bool m_readAgainPending = false;
     int m_fetchBlock = 100;
     QHash<QString, QVariant> m_params;
     QList<Condition> m_conditions;

@@ -4,9 +4,31 @@
 
 #include <QByteArray>
 #include <QList>
+#include <atomic>
 #include <ibase.h>
 
+namespace {
+
+std::atomic<int> g_losses{0};
+
+} // namespace
+
 namespace FbClient {
+
+bool isConnectionLost(const DbError& e)
+{
+    for (const int code : {isc_network_error, isc_net_read_err, isc_net_write_err, isc_conn_lost,
+                           isc_lost_db_connection, isc_att_shutdown, isc_shutdown}) {
+        if (e.hasCode(code))
+            return true;
+    }
+    return false;
+}
+
+int connectionLosses()
+{
+    return g_losses.load();
+}
 
 Firebird::IMaster* master()
 {
@@ -38,7 +60,10 @@ void raise(const Firebird::FbException& e)
             codes << int(p[1]);
     }
     const int code = codes.isEmpty() ? 0 : codes.first();
-    throw DbError(Cp1251::decode(buffer).trimmed(), code, codes);
+    DbError error(Cp1251::decode(buffer).trimmed(), code, codes);
+    if (isConnectionLost(error))
+        ++g_losses;
+    throw error;
 }
 
 } // namespace FbClient

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class DbError;
+
 // Process-wide entry points of the Firebird client library.
 namespace FbClient {
 
@@ -19,6 +21,11 @@ template <typename F>
 auto call(F&& f) -> decltype(f(static_cast<Firebird::ThrowStatusWrapper*>(nullptr)));
 
 [[noreturn]] void raise(const Firebird::FbException& e);
+
+// True when e says the connection to the database is gone (network, server stopped, shut down).
+bool isConnectionLost(const DbError& e);
+// How many such errors the process has met: a connection checks itself when this moved.
+int connectionLosses();
 
 } // namespace FbClient
 

@@ -24,10 +24,9 @@ void SqlStatement::setDatabase(Database* db)
     releaseStatement();
     m_db = db;
     if (m_db) {
-        connect(m_db, &Database::aboutToDisconnect, this, [this] {
-            closeCursor();
-            releaseStatement();
-        });
+        // The description stays: rows read before a lost connection can still be shown, and
+        // the next use prepares the statement again on the new connection.
+        connect(m_db, &Database::aboutToDisconnect, this, &SqlStatement::dropHandles);
     }
 }
 
@@ -84,6 +83,20 @@ void SqlStatement::releaseStatement()
     m_type = 0;
 }
 
+void SqlStatement::dropHandles()
+{
+    closeCursor();
+    if (m_stmt) {
+        try {
+            FbClient::call([&](ThrowStatusWrapper* st) {
+                m_stmt.closeWith([&](IStatement* s) { s->free(st); });
+            });
+        } catch (const DbError&) {
+            m_stmt.reset();
+        }
+    }
+}
+
 void SqlStatement::closeCursor()
 {
     if (m_cursor) {
@@ -113,6 +126,9 @@ void SqlStatement::close()
 
 void SqlStatement::prepare()
 {
+    // After a reconnect the statement has no handle and is prepared again.
+    if (m_db)
+        m_db->ensureConnected();
     if (m_stmt)
         return;
     if (!m_db || !m_tr)
@@ -277,7 +293,8 @@ QVariant SqlStatement::decode(const QByteArray& msg, int i) const
         statement();
         throw DbError(QStringLiteral("Номер поля %1 вне диапазона").arg(i));
     }
-    return m_out.decode(msg, i, m_db ? m_db->attachment() : nullptr,
+    // Without a connection only blobs cannot be read.
+    return m_out.decode(msg, i, m_db && m_db->connected() ? m_db->attachment() : nullptr,
                         m_tr && m_tr->active() ? m_tr->handle() : nullptr);
 }
 

@@ -64,6 +64,8 @@ class SqlStatement : public QObject
 
   private:
     void releaseStatement();
+    // Lets the server's handles go and keeps the description (the connection is going).
+    void dropHandles();
     void closeCursor();
     // The prepared statement; throws when there is none.
     Firebird::IStatement* statement() const;

@@ -73,10 +73,22 @@ void Transaction::setDatabase(Database* db)
         connect(m_db, &Database::aboutToDisconnect, this, [this] {
             if (!active())
                 return;
+            // Not ended by its user: after a lost connection it runs again.
+            const bool wanted = m_wantActive;
             try {
                 rollback();
             } catch (const DbError&) {
                 drop();
+            }
+            m_wantActive = wanted;
+        });
+        connect(m_db, &Database::reconnected, this, [this] {
+            if (!m_wantActive || active())
+                return;
+            try {
+                start();
+            } catch (const DbError&) {
+                // The next statement that needs it reports why.
             }
         });
     }
@@ -95,7 +107,12 @@ void Transaction::start()
         throw DbError(QStringLiteral("Транзакция не связана с базой данных"));
     if (m_handle)
         throw DbError(QStringLiteral("Транзакция уже активна"));
+    // Meant to run from here on, also when the start below fails for a lost connection.
+    m_wantActive = true;
     const QByteArray tpb = buildTpb(m_params);
+    // A reconnect starts this transaction itself (reconnected()).
+    if (m_db->ensureConnected() && m_handle)
+        return;
     IAttachment* att = m_db->attachment();
     m_handle.reset(FbClient::call([&](ThrowStatusWrapper* st) {
         return att->startTransaction(st, unsigned(tpb.size()),
@@ -115,6 +132,7 @@ template <typename F> void Transaction::finish(F end)
 
 void Transaction::commit()
 {
+    m_wantActive = false;
     // A failed commit leaves the transaction active, to be rolled back.
     finish([](ITransaction* t, ThrowStatusWrapper* st) { t->commit(st); });
 }
@@ -127,6 +145,7 @@ void Transaction::commitRetaining()
 
 void Transaction::rollback()
 {
+    m_wantActive = false;
     try {
         finish([](ITransaction* t, ThrowStatusWrapper* st) { t->rollback(st); });
     } catch (const DbError&) {
@@ -147,6 +166,7 @@ void Transaction::restartAfterFailedCommit()
             // rollback() has let go of the handle.
         }
     }
+    m_wantActive = true;
     start();
 }
 

@@ -54,4 +54,6 @@ class Transaction : public QObject
     Database* m_db = nullptr;
     QStringList m_params;
     FbRef<Firebird::ITransaction> m_handle;
+    // Started and not ended by commit() or rollback(): restarted after a reconnect.
+    bool m_wantActive = false;
 };

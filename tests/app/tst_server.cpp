@@ -9,6 +9,7 @@
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DbError.h"
+#include "platform/core/FbClient.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
 #include "platform/widgets/DataGrid.h"
@@ -349,6 +350,68 @@ class TstServer : public QObject
         startA();
         QVERIFY(m_a->main->isConnected());
         QCOMPARE(surnames(m_a->md()).size(), 3);
+    }
+
+    // A save that met the stopped server keeps what was typed and goes through once the server
+    // is back, without a restart; the lists are read again over the new connection.
+    void lostConnectionIsRenewedAndNothingTypedIsLost()
+    {
+        if (!QFileInfo(kInitScript).isExecutable())
+            QSKIP("the server is not run by this computer's init script");
+        startA();
+        TmdData* md = m_a->md();
+        Dataset* s = md->SQLStudents;
+        QVERIFY(s->locate("ID", 2));
+        s->edit();
+        s->setValue("FAMILY_STUDENT", QStringLiteral("Переживший"));
+
+        QVERIFY(serverControl(QStringLiteral("stop")));
+        m_serverStopped = true;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                s->post();
+                QFAIL("saved with the server stopped");
+            } catch (const DbError& e) {
+                QVERIFY2(FbClient::isConnectionLost(e), qPrintable(e.message()));
+            }
+            QCOMPARE(s->state(), Dataset::State::Edit);
+            QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Переживший"));
+        }
+
+        QVERIFY(restartServer());
+        // Another computer added a student meanwhile.
+        m_db->exec("INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT) VALUES (10, "
+                   "'Новенький', 'Гена')");
+        s->post();
+        QCOMPARE(s->state(), Dataset::State::Browse);
+        QCOMPARE(readBack(m_db->path(), "select family_student from tbl_students where id = 2")
+                     .toString(),
+                 QStringLiteral("Переживший"));
+        QTRY_VERIFY(surnames(md).contains(QStringLiteral("Новенький")));
+        QCOMPARE(s->asInteger("ID"), 2);
+
+        // A new student typed before the server went away is saved once, with its key.
+        s->append();
+        const int key = s->asInteger("ID");
+        s->setValue("FAMILY_STUDENT", QStringLiteral("Дождавшийся"));
+        QVERIFY(serverControl(QStringLiteral("stop")));
+        m_serverStopped = true;
+        QVERIFY_THROWS_EXCEPTION(DbError, s->post());
+        QCOMPARE(s->state(), Dataset::State::Insert);
+        QVERIFY(restartServer());
+        s->post();
+        QCOMPARE(readBack(m_db->path(),
+                          QStringLiteral("select count(*) from tbl_students where id = %1 and "
+                                         "family_student = 'Дождавшийся'")
+                              .arg(key))
+                     .toInt(),
+                 1);
+        QTRY_COMPARE(surnames(md).size(), 5);
+
+        // Everything else works again too: the window closes storing its state, asking nothing.
+        const int before = MessageBoxes::requestCount();
+        QVERIFY(m_a->close());
+        QCOMPARE(MessageBoxes::requestCount(), before);
     }
 
     void createdbMakesTheDatabaseOnTheServerOnce()

@@ -26,8 +26,8 @@ class TstFbResources : public QObject
     void cleanup();
     void failedPrepareLeavesStatementUnprepared_data();
     void failedPrepareLeavesStatementUnprepared();
-    void rowOfReleasedStatementIsNotDecoded_data();
-    void rowOfReleasedStatementIsNotDecoded();
+    void rowDecodedWhileItsDescriptionStays_data();
+    void rowDecodedWhileItsDescriptionStays();
     void failedDetachLetsTheAttachmentGo();
     void numberBeyondItsColumnIsRefused_data();
     void numberBeyondItsColumnIsRefused();
@@ -121,15 +121,17 @@ void TstFbResources::failedPrepareLeavesStatementUnprepared()
     QCOMPARE(st.value(0).toString(), QStringLiteral("one"));
 }
 
-void TstFbResources::rowOfReleasedStatementIsNotDecoded_data()
+void TstFbResources::rowDecodedWhileItsDescriptionStays_data()
 {
     QTest::addColumn<bool>("disconnect");
     QTest::newRow("database disconnected") << true;
     QTest::newRow("statement text changed") << false;
 }
 
-// A dataset keeps raw rows and decodes them later; by then the statement may be gone.
-void TstFbResources::rowOfReleasedStatementIsNotDecoded()
+// A dataset keeps raw rows and decodes them later; by then the statement may be gone. A
+// connection that goes (lost, to be renewed) keeps the description of the rows read; another
+// statement text does not.
+void TstFbResources::rowDecodedWhileItsDescriptionStays()
 {
     QFETCH(bool, disconnect);
     SqlStatement st;
@@ -140,11 +142,13 @@ void TstFbResources::rowOfReleasedStatementIsNotDecoded()
     QByteArray row;
     QVERIFY(st.fetchRaw(row));
     QCOMPARE(st.decode(row, 1).toString(), QStringLiteral("one"));
-    if (disconnect)
+    if (disconnect) {
         m_db.disconnect();
-    else
+        QCOMPARE(st.decode(row, 1).toString(), QStringLiteral("one"));
+    } else {
         st.setSql(QStringLiteral("select NOTE from T"));
-    QVERIFY_THROWS_EXCEPTION(DbError, st.decode(row, 1));
+        QVERIFY_THROWS_EXCEPTION(DbError, st.decode(row, 1));
+    }
     QVERIFY(!st.isOpen());
 }
 
