@@ -125,25 +125,31 @@ void TfrmMain::createActions()
         const char* category;
         QString caption;
         AppIcons::Image image;
+        // Some captions are the commands' internal names; the buttons then say in words what
+        // they do instead of showing the caption as their tool tip.
+        QString hint = {};
     };
     const ActionDef actionDefs[] = {
         {&ActAddStudent, "ActAddStudent", "Студенты", QStringLiteral("Добавить студента"),
          AppIcons::Add},
         {&ActEditStudent, "ActEditStudent", "Студенты", QStringLiteral("ActEditStudent"),
-         AppIcons::Edit},
+         AppIcons::Edit, QStringLiteral("Изменить данные студента")},
         {&ActDelStudent, "ActDelStudent", "Студенты", QStringLiteral("ActDelStudent"),
-         AppIcons::Delete},
-        {&ActAddPay, "ActAddPay", "Оплаты", QStringLiteral("ActAddPay"), AppIcons::Add},
-        {&ActEditPay, "ActEditPay", "Оплаты", QStringLiteral("ActEditPay"), AppIcons::Edit},
-        {&ActDelPay, "ActDelPay", "Оплаты", QStringLiteral("ActDelPay"), AppIcons::Delete},
+         AppIcons::Delete, QStringLiteral("Удалить студента")},
+        {&ActAddPay, "ActAddPay", "Оплаты", QStringLiteral("ActAddPay"), AppIcons::Add,
+         QStringLiteral("Добавить оплату")},
+        {&ActEditPay, "ActEditPay", "Оплаты", QStringLiteral("ActEditPay"), AppIcons::Edit,
+         QStringLiteral("Изменить оплату")},
+        {&ActDelPay, "ActDelPay", "Оплаты", QStringLiteral("ActDelPay"), AppIcons::Delete,
+         QStringLiteral("Удалить оплату")},
         {&ActPrint, "ActPrint", "Студенты", QStringLiteral("Печать списка"), AppIcons::Print},
     };
     for (const ActionDef& s : actionDefs) {
         auto* a = new QAction(AppIcons::image(s.image), s.caption, this);
         a->setObjectName(QString::fromLatin1(s.name));
         a->setProperty("category", QString::fromUtf8(s.category));
-        // No command has a hint: the tool tip would otherwise repeat the caption.
-        a->setToolTip(QString());
+        // An empty hint shows the caption.
+        a->setToolTip(s.hint);
         *s.slot = a;
     }
     connect(ActAddStudent, &QAction::triggered, this, &TfrmMain::ActAddStudentExecute);

@@ -448,9 +448,9 @@ void DataGrid::deleteCurrentRecord()
 {
     if (!m_records || m_records->recordCount() == 0)
         return;
-    if (MessageBoxes::question(this, QStringLiteral("Confirm"), QStringLiteral("Delete record?"),
-                               QMessageBox::Ok | QMessageBox::Cancel,
-                               QMessageBox::Ok) != QMessageBox::Ok)
+    if (MessageBoxes::question(
+            this, QStringLiteral("Подтверждение"), QStringLiteral("Удалить запись?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
         return;
     try {
         m_records->remove();

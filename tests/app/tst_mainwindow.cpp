@@ -132,6 +132,24 @@ class TstMainWindow : public QObject
         QCOMPARE(w()->findChild<DbEdit*>("edtFamilyStudent")->text(), QStringLiteral("Яковлев"));
     }
 
+    void noHintShowsAnInternalName()
+    {
+        w()->show();
+        QTest::qWait(50);
+        static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        QStringList bad;
+        for (QWidget* wd : w()->findChildren<QWidget*>()) {
+            const QString tip = wd->toolTip();
+            if (identifier.match(tip).hasMatch())
+                bad << wd->objectName() + QStringLiteral(": ") + tip;
+        }
+        for (QAction* a : w()->findChildren<QAction*>()) {
+            if (identifier.match(a->toolTip()).hasMatch())
+                bad << a->objectName() + QStringLiteral(": ") + a->toolTip();
+        }
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QStringLiteral(", "))));
+    }
+
     void everyEditorShowsAFieldItsListHas()
     {
         // A field or list named wrong would show nothing, silently.

@@ -158,8 +158,8 @@ class TestGridView : public QObject
     {
         QTest::addColumn<QMessageBox::StandardButton>("answer");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("ok deletes") << QMessageBox::Ok << true;
-        QTest::newRow("cancel keeps") << QMessageBox::Cancel << false;
+        QTest::newRow("yes deletes") << QMessageBox::Yes << true;
+        QTest::newRow("no keeps") << QMessageBox::No << false;
     }
 
     void ctrlDeleteAsks()
@@ -176,8 +176,11 @@ class TestGridView : public QObject
         QTest::keyClick(grid->view(), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(MessageBoxes::requestCount(), asked + 1);
         const MessageBoxRequest r = MessageBoxes::lastRequest();
-        QCOMPARE(r.text, QStringLiteral("Delete record?"));
-        QCOMPARE(r.buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(r.caption, QStringLiteral("Подтверждение"));
+        QCOMPARE(r.text, QStringLiteral("Удалить запись?"));
+        QCOMPARE(r.buttons, QMessageBox::Yes | QMessageBox::No);
+        // Enter on the box keeps the record.
+        QCOMPARE(r.defaultButton, QMessageBox::No);
         QCOMPARE(f.faculties.value(QStringLiteral("ID")) != id, deleted);
         // Plain Delete does nothing.
         QTest::keyClick(grid->view(), Qt::Key_Delete);
@@ -208,7 +211,7 @@ class TestGridView : public QObject
         // A student with payments cannot go.
         QVERIFY(f.students.locate(QStringLiteral("ID"), 1));
         const int rows = f.students.recordCount();
-        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
         QTest::keyClick(grid.view(), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.first().first().toString().contains(QStringLiteral("FOREIGN KEY")));
