@@ -386,7 +386,9 @@ inline constexpr const char* kSQLSaveGridXML = R"SQL(UPDATE OR INSERT INTO TBL_G
 )
 MATCHING (COMP_NAME,GRID_NAME))SQL";
 
+// "е" and "ё" are one letter to the search, both ways.
 inline constexpr const char* kByNameCondition =
-    "(lower(FAMILY_STUDENT) containing lower(:FIND_NAME))";
+    "(replace(replace(lower(FAMILY_STUDENT), 'Ё', 'е'), 'ё', 'е') containing "
+    "replace(replace(lower(cast(:FIND_NAME as varchar(50))), 'Ё', 'е'), 'ё', 'е'))";
 
 } // namespace Statements

@@ -239,6 +239,25 @@ class TstDataModule : public QObject
         QCOMPARE(m_md->SQLStudents->recordCount(), 3);
     }
 
+    void nameSearchTakesYoForYe_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("е finds ё") << "федоров";
+        QTest::newRow("ё finds е") << "Фёдоров";
+        QTest::newRow("capital Ё") << "ФЁДОР";
+    }
+    void nameSearchTakesYoForYe()
+    {
+        QFETCH(QString, name);
+        m_db->exec("INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT) VALUES (4, 'Фёдоров')\n^\n"
+                   "INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT) VALUES (5, 'Федорова')\n^\n"
+                   "INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT) VALUES (6, 'ЁЛКИН')");
+        openStudents(*m_md, StudentFilter{0, 0, -1, name});
+        QStringList found = column(m_md->SQLStudents, "FAMILY_STUDENT");
+        found.sort();
+        QCOMPARE(found, (QStringList{"Федорова", "Фёдоров"}));
+    }
+
     void savedStudentOutsideTheFilterKeepsItsNames()
     {
         // The list's refresh cannot find a student outside the filter; the names of its keys
