@@ -481,19 +481,20 @@ void TstBackupService::verifyTellsGoodFromBad()
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("not a backup at all\n");
     }
-    const QStringList tempBefore = entries(QDir::tempPath());
+    // The trial database goes into the temporary folder, and is gone from it again.
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    QString failure;
     try {
         service().verify(file);
-        QVERIFY(good);
     } catch (const BackupError& e) {
-        QVERIFY2(!good, qPrintable(e.message()));
+        failure = e.message();
         QCOMPARE(e.reason(), reason);
-        QVERIFY(!e.message().isEmpty());
     }
-    // The trial database is gone again.
-    for (const QString& name : entries(QDir::tempPath()))
-        QVERIFY2(tempBefore.contains(name) || !name.startsWith(QLatin1String("selvora-verify")),
-                 qPrintable(name));
+    qputenv("TMPDIR", oldTemp);
+    QVERIFY2(good == failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(entries(temp.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TstBackupService)
