@@ -291,6 +291,62 @@ FbRef<IAttachment> attachQuietly(const QString& location, const QByteArray& user
     }
 }
 
+void detachQuietly(FbRef<IAttachment>& att)
+{
+    if (!att)
+        return;
+    const FbRef<IStatus> status(FbClient::master()->getStatus());
+    CheckStatusWrapper st(status.get());
+    att.closeWith([&](IAttachment* a) { a->detach(&st); });
+    if (st.getState() & IStatus::STATE_ERRORS)
+        att.reset();
+}
+
+bool databaseExists(const QString& location, const QByteArray& user, const QByteArray& password)
+{
+    FbRef<IAttachment> att = attachQuietly(location, user, password);
+    const bool exists = bool(att);
+    detachQuietly(att);
+    return exists;
+}
+
+// The size of a database on a server (its allocated pages), or 0 when it cannot be asked.
+qint64 serverDatabaseBytes(const QString& location, const QByteArray& user,
+                           const QByteArray& password)
+{
+    FbRef<IAttachment> att = attachQuietly(location, user, password);
+    if (!att)
+        return 0;
+    const unsigned char items[] = {isc_info_page_size, isc_info_allocation, isc_info_end};
+    unsigned char buffer[64] = {};
+    qint64 pageSize = 0;
+    qint64 pages = 0;
+    try {
+        FbClient::call([&](ThrowStatusWrapper* st) {
+            att->getInfo(st, sizeof items, items, sizeof buffer, buffer);
+        });
+        for (const unsigned char* p = buffer; p + 3 <= buffer + sizeof buffer;) {
+            const unsigned char tag = *p++;
+            const unsigned len = twoBytes(p);
+            p += 2;
+            if (tag == isc_info_end || p + len > buffer + sizeof buffer)
+                break;
+            qint64 value = 0;
+            for (unsigned i = 0; i < len && i < 8; ++i)
+                value |= qint64(p[i]) << (8 * i);
+            if (tag == isc_info_page_size)
+                pageSize = value;
+            else if (tag == isc_info_allocation)
+                pages = value;
+            p += len;
+        }
+    } catch (const DbError&) {
+        // Progress without a total.
+    }
+    detachQuietly(att);
+    return pageSize * pages;
+}
+
 // What a failed restore on a server left there goes again.
 void dropQuietly(const QString& location, const QByteArray& user, const QByteArray& password)
 {
@@ -303,6 +359,7 @@ void dropQuietly(const QString& location, const QByteArray& user, const QByteArr
         });
     } catch (const DbError&) {
         // Still in use: it stays, and the next restore to that name is refused.
+        detachQuietly(att);
     }
 }
 
@@ -484,6 +541,7 @@ void BackupService::backupHere(const Location& db, const QString& file) const
 void BackupService::backupFromServer(const Location& db, const QString& file) const
 {
     PartFile part(file);
+    const qint64 total = serverDatabaseBytes(db.name, m_user, m_password);
     qint64 done = 0;
     try {
         Session session(db.service, m_user, m_password);
@@ -502,7 +560,7 @@ void BackupService::backupFromServer(const Location& db, const QString& file) co
                 break;
             part.write(r.data.constData(), r.data.size());
             done += r.data.size();
-            report(done, 0, QString());
+            report(done, total, QString());
         }
     } catch (const BackupError&) {
         throw;
@@ -548,7 +606,7 @@ void BackupService::restoreHere(const QString& file, const QString& target) cons
 void BackupService::restoreToServer(const QString& file, const Location& target) const
 {
     // Checked here for a message of our own; the engine refuses an existing target as well.
-    if (attachQuietly(target.name, m_user, m_password))
+    if (databaseExists(target.name, m_user, m_password))
         throw BackupError(Reason::TargetExists, target.name, QStringLiteral("exists"));
     try {
         Session session(target.service, m_user, m_password);
