@@ -33,6 +33,15 @@ QString askFile(QWidget* parent, const QString& suggested)
                                         QStringLiteral("Резервные копии (*.fbk);;Все файлы (*)"));
 }
 
+// The size of the newest backup in file's folder: the best guess of the new one's size, which
+// is well below the database's.
+qint64 previousBackupSize(const QString& file)
+{
+    const QFileInfoList found = QFileInfo(file).absoluteDir().entryInfoList(
+        {QStringLiteral("*.fbk")}, QDir::Files, QDir::Time);
+    return found.isEmpty() ? 0 : found.first().size();
+}
+
 } // namespace
 
 void TfrmBackup::setFileChooser(FileChooser c)
@@ -87,6 +96,7 @@ TfrmBackup::TfrmBackup(const QString& databaseLocation, const QStringList& conne
     layout->addWidget(btnBackupCancel, 0, Qt::AlignRight);
     connect(btnBackupCancel, &QPushButton::clicked, this, &TfrmBackup::reject);
     setMinimumWidth(420);
+    m_expected = previousBackupSize(file);
 }
 
 TfrmBackup::~TfrmBackup()
@@ -124,6 +134,8 @@ int TfrmBackup::exec()
 
 void TfrmBackup::showProgress(qint64 done, qint64 total, const QString& line)
 {
+    if (m_expected > 0)
+        total = m_expected;
     if (total > 0) {
         const qint64 step = done * kSteps / total;
         pbBackup->setValue(int(std::min<qint64>(step, kSteps - 1)));

@@ -60,6 +60,8 @@ class TfrmBackup : public QDialog
     QString m_database;
     QStringList m_params;
     QString m_file;
+    // What the bar runs up to when a backup lies in the folder already; else the database size.
+    qint64 m_expected = 0;
     std::atomic_bool m_cancel = false;
     QThread* m_worker = nullptr;
     bool m_succeeded = false;
