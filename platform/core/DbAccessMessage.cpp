@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <grp.h>
+#include <ibase.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +70,8 @@ QString describe(const DbError& error, const QString& location, Action action)
     const QString own = error.message();
 
     // The engine's refusal: another process has the file open.
-    if (own.contains(QLatin1String("already opened"), Qt::CaseInsensitive)) {
+    if (error.hasCode(isc_already_opened) ||
+        own.contains(QLatin1String("already opened"), Qt::CaseInsensitive)) {
         return QStringLiteral("База данных %1 уже открыта другой программой на этом компьютере "
                               "(возможно, под другой учётной записью). С ней может работать "
                               "только одна программа: закройте её там и запустите программу "
