@@ -13,6 +13,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +27,18 @@ extern "C" void onSignal(int)
 void print(std::FILE* to, const QString& text)
 {
     std::fprintf(to, "%s\n", text.toLocal8Bit().constData());
+}
+
+// The engine stops its own work on the signal as well; its threads may still be ending, and
+// its exit code can crash on them, so the process leaves at once (nothing is left to save:
+// the half-made file is gone already).
+int interrupted(BackupMessages::Operation operation)
+{
+    print(stderr, BackupMessages::failure(operation, BackupError(BackupError::Reason::Cancelled,
+                                                                 QString(), QString())));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 int usage()
@@ -73,9 +86,13 @@ int main(int argc, char** argv)
             print(stdout, BackupMessages::verifyDone(args[1]));
         }
     } catch (const BackupError& e) {
+        if (g_cancel)
+            return interrupted(operation);
         print(stderr, BackupMessages::failure(operation, e));
         return 1;
     } catch (const DbError& e) {
+        if (g_cancel)
+            return interrupted(operation);
         print(stderr, e.message());
         return 1;
     }

@@ -101,8 +101,10 @@ void checkReadable(const QString& file)
     if (!info.exists())
         throw BackupError(Reason::SourceMissing, file,
                           QString::fromLocal8Bit(std::strerror(ENOENT)));
-    if (::access(fileName(info.absoluteFilePath()).constData(), R_OK) != 0)
-        throw osError(errno, file);
+    // Reading is not the writing the rights message speaks of.
+    if (info.isDir() || ::access(fileName(info.absoluteFilePath()).constData(), R_OK) != 0)
+        throw BackupError(Reason::FileError, file,
+                          QString::fromLocal8Bit(std::strerror(info.isDir() ? EISDIR : errno)));
 }
 
 // A new file with a unique hidden name beside target, in the same folder so that it can take
@@ -395,11 +397,7 @@ class BackupService::Session
   public:
     Session(const QByteArray& service, const QByteArray& user, const QByteArray& password)
     {
-        // An in-process action runs on an engine thread; one that failed or was left running
-        // must be stopped by the engine's shutdown before the process ends, or the process
-        // crashes on its way out.
-        if (!service.contains(':'))
-            shutDownEngineAtExit();
+        m_inProcess = !service.contains(':');
         m_service.reset(FbClient::call([&](ThrowStatusWrapper* st) {
             const FbRef<IXpbBuilder> spb(
                 FbClient::util()->getXpbBuilder(st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
@@ -413,10 +411,12 @@ class BackupService::Session
     }
     ~Session()
     {
-        // After a failed action, a detach followed by the engine's shutdown crashes the
-        // engine; letting the handle go is enough then.
         if (!m_service || m_failed)
             return;
+        // An in-process action left running (cancelled) must be stopped by the engine's
+        // shutdown before the process ends, or the process crashes on its way out.
+        if (m_inProcess && m_running)
+            shutDownEngineAtExit();
         const FbRef<IStatus> status(FbClient::master()->getStatus());
         CheckStatusWrapper st(status.get());
         m_service.closeWith([&](IService* s) { s->detach(&st); });
@@ -432,8 +432,11 @@ class BackupService::Session
             const FbRef<IXpbBuilder> spb(
                 FbClient::util()->getXpbBuilder(st, IXpbBuilder::SPB_START, nullptr, 0));
             fill(st, spb.get());
+            m_failed = true;
             m_service->start(st, spb->getBufferLength(st), spb->getBuffer(st));
+            m_failed = false;
         });
+        m_running = true;
     }
 
     Reply query(const QByteArray& send, const QByteArray& receive)
@@ -449,11 +452,16 @@ class BackupService::Session
                 unsigned(buffer.size()), reinterpret_cast<unsigned char*>(buffer.data()));
         });
         m_failed = false;
-        return parseReply(buffer);
+        Reply r = parseReply(buffer);
+        if (r.finished())
+            m_running = false;
+        return r;
     }
 
   private:
     FbRef<IService> m_service;
+    bool m_inProcess = false;
+    bool m_running = false;
     bool m_failed = false;
 };
 
@@ -598,7 +606,7 @@ void BackupService::restoreHere(const QString& file, const QString& target) cons
     } catch (const BackupError&) {
         throw;
     } catch (const DbError& e) {
-        throw engineError(e, file);
+        throw engineError(e, target);
     }
     part.commit(false);
 }
@@ -629,7 +637,7 @@ void BackupService::sendBackup(Session& session, const QString& file, const Loca
     // would, when cut short, make it ask on the terminal for the next volume.
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        throw BackupError(Reason::NoRights, file, in.errorString());
+        throw BackupError(Reason::FileError, file, in.errorString());
     const qint64 total = in.size();
     qint64 sent = 0;
     session.start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
