@@ -2,11 +2,14 @@
 
 #include "platform/widgets/DbEdit.h"
 #include "platform/widgets/DbErrorReport.h"
+#include "platform/widgets/MessageBoxes.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <memory>
 
 QFont RecordDialog::dialogFont()
 {
@@ -60,7 +63,32 @@ void RecordDialog::accept()
             e->reportInvalidInput();
         return;
     }
+    const Problem problem = checkRecord();
+    if (!problem.message.isEmpty()) {
+        MessageBoxes::ask(this, {windowTitle(), problem.message, QMessageBox::Warning,
+                                 QMessageBox::Ok, QMessageBox::Ok});
+        if (problem.editor)
+            markProblem(problem.editor);
+        return;
+    }
     QDialog::accept();
+}
+
+void RecordDialog::markProblem(QWidget* editor)
+{
+    editor->setProperty("recordProblem", true);
+    editor->setStyleSheet(QStringLiteral("border: 1px solid #c62828;"));
+    editor->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->selectAll();
+        // The mark goes with the first correction.
+        auto clear = std::make_shared<QMetaObject::Connection>();
+        *clear = connect(line, &QLineEdit::textEdited, this, [line, clear] {
+            line->setStyleSheet(QString());
+            line->setProperty("recordProblem", false);
+            QObject::disconnect(*clear);
+        });
+    }
 }
 
 void RecordDialog::reportFailure(const QString& message)

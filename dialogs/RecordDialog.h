@@ -9,7 +9,8 @@ class QPushButton;
 // centred on the screen when shown, with OK (default, Enter) and Cancel (Esc) buttons.
 // Closing the window by its title bar gives the Cancel result, as Esc does. OK does not close
 // the window while an editor holds input that is no value of its field (an impossible date, a
-// number out of range): the caller would post the row without it.
+// number out of range): the caller would post the row without it; nor while checkRecord()
+// finds a problem.
 class RecordDialog : public QDialog
 {
     Q_OBJECT
@@ -37,10 +38,23 @@ class RecordDialog : public QDialog
         return e;
     }
 
+    // A rule of the row that what the editors hold breaks: the editor to correct and why.
+    struct Problem
+    {
+        QWidget* editor = nullptr;
+        QString message;
+    };
+    // Checked by OK once every editor holds a value; a problem keeps the dialog open with
+    // everything typed, marks its editor and says what to correct.
+    virtual Problem checkRecord() const { return {}; }
+
     QPushButton* makeOkButton(const QString& name, const QRect& geometry);
     QPushButton* makeCancelButton(const QString& name, const QRect& geometry);
     // Reports a failure of a show or close step without letting it into the event loop.
     void reportFailure(const QString& message);
 
     void showEvent(QShowEvent* event) override;
+
+  private:
+    void markProblem(QWidget* editor);
 };

@@ -108,8 +108,9 @@ TfrmEditPay::TfrmEditPay(TmdData* md, QWidget* parent)
     sBitBtn2 = makeCancelButton(QStringLiteral("sBitBtn2"), QRect(24, 211, 105, 33));
     sBitBtn1 = makeOkButton(QStringLiteral("sBitBtn1"), QRect(219, 211, 105, 33));
 
-    const QList<QWidget*> order{edtSumma,     sDBDateEdit1, sBitBtn1,          sBitBtn2,
-                                sDBCalcEdit1, sDBCalcEdit2, sDBLookupComboBox1};
+    // Top to bottom as the editors stand, then OK and Cancel.
+    const QList<QWidget*> order{sDBDateEdit1, edtSumma, sDBCalcEdit1, sDBLookupComboBox1,
+                                sDBCalcEdit2, sBitBtn1, sBitBtn2,     sDBDateEdit1};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -136,6 +137,24 @@ void TfrmEditPay::showEvent(QShowEvent* event)
         edtSumma->setFocus();
         reportFailure(e.message());
     }
+}
+
+RecordDialog::Problem TfrmEditPay::checkRecord() const
+{
+    const Dataset* pays = mdData->SQLPays;
+    const double study = pays->value(QStringLiteral("STUDY_PAY")).toDouble();
+    const double live = pays->value(QStringLiteral("LIVE_PAY")).toDouble();
+    const QVariant rate = pays->value(QStringLiteral("KURS_BY_DAY"));
+    if (study < 0)
+        return {edtSumma, QStringLiteral("Сумма за обучение не может быть отрицательной.")};
+    if (live < 0)
+        return {sDBCalcEdit1, QStringLiteral("Сумма за проживание не может быть отрицательной.")};
+    if (study == 0 && live == 0)
+        return {edtSumma, QStringLiteral("Укажите сумму оплаты: за обучение или за проживание.")};
+    if (rate.isNull() || rate.toDouble() <= 0)
+        return {sDBCalcEdit2,
+                QStringLiteral("Укажите курс доллара на день оплаты: число больше нуля.")};
+    return {};
 }
 
 void TfrmEditPay::done(int result)

@@ -48,4 +48,6 @@ class TfrmEditPay : public RecordDialog
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // A payment has a sum, none negative, and a rate above zero to turn it into roubles.
+    Problem checkRecord() const override;
 };

@@ -33,7 +33,7 @@ bool DbDateEdit::parseText(const QString& text, QVariant* value) const
         return true;
     }
     const QDate d = QDate::fromString(text, QString::fromLatin1(kFormat));
-    if (!d.isValid())
+    if (!d.isValid() || d < kFirstDate || d > kLastDate)
         return false;
     *value = d;
     return true;
@@ -41,6 +41,12 @@ bool DbDateEdit::parseText(const QString& text, QVariant* value) const
 
 QString DbDateEdit::invalidInputMessage(const QString& text) const
 {
+    const QDate d = QDate::fromString(text, QString::fromLatin1(kFormat));
+    if (d.isValid())
+        return tr("Дата «%1» вне допустимых пределов: от %2 до %3. Поле сохранило прежнее "
+                  "значение.")
+            .arg(text, kFirstDate.toString(QString::fromLatin1(kFormat)),
+                 kLastDate.toString(QString::fromLatin1(kFormat)));
     return tr("Неверная дата: «%1». Поле сохранило прежнее значение.").arg(text);
 }
 

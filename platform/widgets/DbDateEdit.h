@@ -16,6 +16,9 @@ class DbDateEdit : public DbEdit
     explicit DbDateEdit(QWidget* parent = nullptr);
 
     static constexpr const char* kFormat = "dd.MM.yyyy";
+    // Typed dates outside these are typing errors (a year 1024 for 2024); a stored one is shown.
+    static inline const QDate kFirstDate{1900, 1, 1};
+    static inline const QDate kLastDate{2100, 12, 31};
     static constexpr const char* kEmptyText = "  .  .    ";
 
     // The date the text stands for (invalid when empty or not a date).

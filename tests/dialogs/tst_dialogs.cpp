@@ -16,6 +16,7 @@
 #include "platform/widgets/DbErrorReport.h"
 #include "platform/widgets/DbLookupCombo.h"
 #include "platform/widgets/DbText.h"
+#include "platform/widgets/MessageBoxes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -103,6 +104,8 @@ class TstDialogs : public QObject
     void studentCardListsFacultyAddedAfterStart();
     void paymentNewShowsNoAmountsAndNoSums();
     void paymentTabOrder();
+    void paymentRulesKeepTheDialogOpen_data();
+    void paymentRulesKeepTheDialogOpen();
     void paymentSumsKeepStoredValuesWhileTyping();
     void paymentListsSourceAddedAfterStartAndClosesItsList();
     void headingKeepsItsBlanks();
@@ -575,8 +578,9 @@ void TstDialogs::paymentTabOrder()
         }
         pressKey(nullptr, Qt::Key_Escape);
     });
-    const QStringList expected{"edtSumma",     "sDBDateEdit1", "sBitBtn1",           "sBitBtn2",
-                               "sDBCalcEdit1", "sDBCalcEdit2", "sDBLookupComboBox1", "edtSumma"};
+    // The editors as they stand, top to bottom, then OK and Cancel, and round again.
+    const QStringList expected{"edtSumma", "sDBCalcEdit1", "sDBLookupComboBox1", "sDBCalcEdit2",
+                               "sBitBtn1", "sBitBtn2",     "sDBDateEdit1",       "edtSumma"};
     QCOMPARE(seen.focusOrder, expected);
 }
 
@@ -663,9 +667,9 @@ void TstDialogs::paymentAmountsAndRateAreLimited_data()
                                                          << "99999999,99"
                                                          << "9999,9999"
                                                          << "";
-    QTest::newRow("smallest amounts at the smallest rate") << "-99999999,99"
-                                                           << "-99999999,99"
-                                                           << "-9999,9999"
+    QTest::newRow("smallest amounts at the smallest rate") << "0,01"
+                                                           << "0,01"
+                                                           << "0,0001"
                                                            << "";
     QTest::newRow("tuition just over") << "100000000"
                                        << "0"
@@ -682,6 +686,93 @@ void TstDialogs::paymentAmountsAndRateAreLimited_data()
     QTest::newRow("fifteen-digit rate") << "1"
                                         << "0"
                                         << "999999999999999" << rate;
+}
+
+void TstDialogs::paymentRulesKeepTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("study");
+    QTest::addColumn<QString>("live");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("marked"); // the editor the message sends the clerk to
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no sum at all") << ""
+                                   << ""
+                                   << "90"
+                                   << "edtSumma"
+                                   << "Укажите сумму оплаты";
+    QTest::newRow("zero sums") << "0"
+                               << "0"
+                               << "90"
+                               << "edtSumma"
+                               << "Укажите сумму оплаты";
+    QTest::newRow("negative tuition") << "-5"
+                                      << "10"
+                                      << "90"
+                                      << "edtSumma"
+                                      << "за обучение не может быть отрицательной";
+    QTest::newRow("negative housing") << "5"
+                                      << "-10"
+                                      << "90"
+                                      << "sDBCalcEdit1"
+                                      << "за проживание не может быть отрицательной";
+    QTest::newRow("no rate") << "100"
+                             << ""
+                             << ""
+                             << "sDBCalcEdit2"
+                             << "курс доллара";
+    QTest::newRow("zero rate") << ""
+                               << "100"
+                               << "0"
+                               << "sDBCalcEdit2"
+                               << "курс доллара";
+}
+
+void TstDialogs::paymentRulesKeepTheDialogOpen()
+{
+    QFETCH(QString, study);
+    QFETCH(QString, live);
+    QFETCH(QString, rate);
+    QFETCH(QString, marked);
+    QFETCH(QString, message);
+    Dataset* p = m_md->SQLPays;
+    const int before = p->recordCount();
+    p->append();
+    p->setValue(QStringLiteral("STUDENT_ID"), 1);
+    p->setValue(QStringLiteral("KURS_BY_DAY"), QVariant());
+    Seen seen;
+    const int result = execWith(m_pay.get(), [&](QWidget*) {
+        const QList<QPair<DbCalcEdit*, QString>> typing{
+            {m_pay->edtSumma, study}, {m_pay->sDBCalcEdit1, live}, {m_pay->sDBCalcEdit2, rate}};
+        for (const auto& [editor, text] : typing) {
+            editor->setFocus(Qt::TabFocusReason);
+            editor->selectAll();
+            if (text.isEmpty())
+                pressKey(nullptr, Qt::Key_Delete);
+            else
+                typeText(nullptr, text);
+        }
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        const int asked = MessageBoxes::requestCount();
+        pressKey(nullptr, Qt::Key_Return);
+        seen.texts[QStringLiteral("asked")] = QString::number(MessageBoxes::requestCount() - asked);
+        seen.texts[QStringLiteral("message")] = MessageBoxes::lastRequest().text;
+        seen.texts[QStringLiteral("focus")] = nameOfFocus();
+        seen.texts[QStringLiteral("visible")] = m_pay->isVisible() ? "yes" : "no";
+        // Everything typed is still there to correct.
+        seen.texts[QStringLiteral("typed")] = m_pay->edtSumma->text() + '|' +
+                                              m_pay->sDBCalcEdit1->text() + '|' +
+                                              m_pay->sDBCalcEdit2->text();
+        pressKey(nullptr, Qt::Key_Escape);
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QCOMPARE(seen.texts.value(QStringLiteral("asked")), QStringLiteral("1"));
+    QVERIFY2(seen.texts.value(QStringLiteral("message")).contains(message),
+             qPrintable(seen.texts.value(QStringLiteral("message"))));
+    QCOMPARE(seen.texts.value(QStringLiteral("focus")), marked);
+    QCOMPARE(seen.texts.value(QStringLiteral("visible")), QStringLiteral("yes"));
+    QCOMPARE(seen.texts.value(QStringLiteral("typed")).count('|'), 2);
+    p->cancel();
+    QCOMPARE(p->recordCount(), before);
 }
 
 void TstDialogs::paymentAmountsAndRateAreLimited()

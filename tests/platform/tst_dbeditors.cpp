@@ -309,6 +309,14 @@ void TstDbEditors::dateEditor_data()
                                 << "05.01.    " << false << QVariant();
     QTest::newRow("letters are refused") << "ab"
                                          << "  .  .    " << true << QVariant();
+    QTest::newRow("first day taken") << "01011900"
+                                     << "01.01.1900" << true << QVariant(QDate(1900, 1, 1));
+    QTest::newRow("last day taken") << "31122100"
+                                    << "31.12.2100" << true << QVariant(QDate(2100, 12, 31));
+    QTest::newRow("year mistyped, too early") << "01091024"
+                                              << "01.09.1024" << false << QVariant();
+    QTest::newRow("year mistyped, too late") << "01092204"
+                                             << "01.09.2204" << false << QVariant();
 }
 
 void TstDbEditors::dateEditor()
@@ -335,6 +343,10 @@ void TstDbEditors::dateEditor()
              typed.isEmpty() || typed == "ab" ? Dataset::State::Browse : Dataset::State::Edit);
     leave(date);
     QCOMPARE(m_reports.size(), valid ? 0 : 1);
+    // A real date outside the years taken says which years are.
+    if (!valid && QDate::fromString(shown, QStringLiteral("dd.MM.yyyy")).isValid())
+        QVERIFY2(m_reports.first().contains(QStringLiteral("от 01.01.1900 до 31.12.2100")),
+                 qPrintable(m_reports.first()));
     QCOMPARE(date->displayText(), shown);
 }
 
