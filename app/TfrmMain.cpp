@@ -2,8 +2,12 @@
 
 #include "app/FilterDateEdit.h"
 
+#include "data/AutoBackup.h"
 #include "data/TmdData.h"
+#include "dialogs/TfrmAbout.h"
+#include "dialogs/TfrmBackup.h"
 #include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmReferences.h"
 #include "dialogs/TfrmStudentData.h"
 #include "grid/GridLayout.h"
 #include "platform/core/DataSource.h"
@@ -20,10 +24,13 @@
 #include "platform/widgets/ReportPreview.h"
 #include "print/TDataPrint.h"
 
+#include "SelvoraVersion.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -147,6 +154,8 @@ void TfrmMain::FormCreate()
         for (QAction* a : {ActAddStudent, ActEditStudent, ActDelStudent, ActAddPay, ActEditPay,
                            ActDelPay, ActPrint})
             a->setEnabled(false);
+        btnReferences->setEnabled(false);
+        btnBackup->setEnabled(false);
         sBitBtn1->setEnabled(true);
         return;
     }
@@ -291,6 +300,18 @@ void TfrmMain::FormClose()
     });
     if (saved)
         guarded([&] { storeWindowState(); });
+    makeDailyBackup();
+}
+
+void TfrmMain::makeDailyBackup()
+{
+    const QString db = mdData->databasePath();
+    const AutoBackup::Outcome outcome =
+        AutoBackup::runIfDue(db, AutoBackup::backupsDirFor(db, mdData->paramsFile().path()),
+                             mdData->intSetting(Settings::BackupKeep), QDate::currentDate());
+    // Logged either way; a clerk closing for the day also hears that it failed.
+    if (outcome.result == AutoBackup::Result::Failed)
+        reportError(QStringLiteral("Ежедневная резервная копия не сделана.\n") + outcome.message);
 }
 
 void TfrmMain::storeWindowState()
@@ -556,6 +577,37 @@ void TfrmMain::ActPrintExecute()
         });
     }
     pcMain->setCurrentIndex(1);
+}
+
+// ---- Settings page ----
+
+void TfrmMain::btnReferencesClick()
+{
+    TfrmReferences dialog(mdData, this);
+    dialog.exec();
+    if (!dialog.changed())
+        return;
+    // The filter boxes, lookups and dialogs offer the new lists; the student list shows the
+    // new names.
+    guarded([&] {
+        mdData->reloadReferenceLists();
+        RequeryStudents();
+    });
+}
+
+void TfrmMain::btnBackupClick()
+{
+    const QString db = mdData->databasePath();
+    const QString dir = AutoBackup::backupsDirFor(db, mdData->paramsFile().path());
+    TfrmBackup::run(this, db, TmdData::connectionParams(),
+                    QDir(dir).filePath(AutoBackup::fileName(QDate::currentDate())));
+}
+
+void TfrmMain::btnAboutClick()
+{
+    TfrmAbout about(QStringLiteral("Прием оплат"), QString::fromLatin1(kSelvoraVersion),
+                    mdData->databasePath(), mdData->appDir(), this);
+    about.exec();
 }
 
 // ---- Program update ----

@@ -83,6 +83,10 @@ class TfrmMain : public QMainWindow
     void sPanel2Resize();
     void sbVisiblePaysClick();
     void sBitBtn1Click();
+    // The page "Настройка": the reference lists, a backup now, the program's particulars.
+    void btnReferencesClick();
+    void btnBackupClick();
+    void btnAboutClick();
 
     // Components, named as the window knows them.
     QTabWidget* pcMain = nullptr;
@@ -106,6 +110,9 @@ class TfrmMain : public QMainWindow
     QListWidget* sListBox1 = nullptr;
     ReportPreview* frxPreview1 = nullptr;
     QPushButton* sBitBtn1 = nullptr;
+    QPushButton* btnReferences = nullptr;
+    QPushButton* btnBackup = nullptr;
+    QPushButton* btnAbout = nullptr;
     QTimer* TimerFindName = nullptr;
     QMenu* mnuStudentListConfig = nullptr;
     QAction* ActAddStudent = nullptr;
@@ -138,6 +145,8 @@ class TfrmMain : public QMainWindow
     void restoreFilter();
     void restoreWindowState();
     void storeWindowState();
+    // At most one backup a day, made at close into the backups folder beside the data.
+    void makeDailyBackup();
     int dataPanelWidth() const;
     void setDataPanelWidth(int width);
     int storedPanelWidth();

@@ -402,4 +402,26 @@ void TfrmMain::buildConfigPage(QWidget* page)
     sBitBtn1->setText(QStringLiteral("Обновить программу"));
     sBitBtn1->setGeometry(24, 24, 241, 25);
     connect(sBitBtn1, &QPushButton::clicked, this, &TfrmMain::sBitBtn1Click);
+
+    // Below the update button, in its size and spacing.
+    const struct
+    {
+        QPushButton** slot;
+        const char* name;
+        QString caption;
+        void (TfrmMain::*click)();
+    } buttons[] = {
+        {&btnReferences, "btnReferences", QStringLiteral("Справочники"),
+         &TfrmMain::btnReferencesClick},
+        {&btnBackup, "btnBackup", QStringLiteral("Резервная копия"), &TfrmMain::btnBackupClick},
+        {&btnAbout, "btnAbout", QStringLiteral("О программе"), &TfrmMain::btnAboutClick},
+    };
+    int y = 24;
+    for (const auto& b : buttons) {
+        y += 36;
+        *b.slot = named<QPushButton>(page, b.name);
+        (*b.slot)->setText(b.caption);
+        (*b.slot)->setGeometry(24, y, 241, 25);
+        connect(*b.slot, &QPushButton::clicked, this, b.click);
+    }
 }

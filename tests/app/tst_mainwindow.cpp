@@ -5,7 +5,9 @@
 #include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
+#include "dialogs/ReferenceNameDialog.h"
 #include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmReferences.h"
 #include "dialogs/TfrmStudentData.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "platform/core/DataSource.h"
@@ -148,6 +150,63 @@ class TstMainWindow : public QObject
                 bad << a->objectName() + QStringLiteral(": ") + a->toolTip();
         }
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QStringLiteral(", "))));
+    }
+
+    void settingsPageButtons()
+    {
+        const QList<QPair<QPushButton*, QString>> buttons{{w()->sBitBtn1, "Обновить программу"},
+                                                          {w()->btnReferences, "Справочники"},
+                                                          {w()->btnBackup, "Резервная копия"},
+                                                          {w()->btnAbout, "О программе"}};
+        for (const auto& [button, caption] : buttons) {
+            QCOMPARE(button->text(), caption);
+            QVERIFY(button->isEnabled());
+        }
+        QString about;
+        onNextModal([&about](QWidget* dlg) {
+            about = dlg->objectName() + '|' + dlg->windowTitle();
+            static_cast<QDialog*>(dlg)->reject();
+        });
+        w()->btnAbout->click();
+        QCOMPARE(about, QStringLiteral("frmAbout|О программе"));
+    }
+
+    void closeMakesTheDayBackupOnce()
+    {
+        const QDir backups(QDir(m_db->dir()).filePath(QStringLiteral("backups")));
+        const QString today =
+            QStringLiteral("Selvora-%1.fbk").arg(QDate::currentDate().toString(Qt::ISODate));
+        for (int run = 0; run < 2; ++run) {
+            QVERIFY(m_app->close());
+            m_app.reset();
+            QCOMPARE(backups.entryList(QDir::Files), QStringList{today});
+            start();
+        }
+        QVERIFY(QFileInfo(backups.filePath(today)).size() > 0);
+    }
+
+    void facultyAddedInTheReferenceListsIsOfferedAtOnce()
+    {
+        onNextModal([](QWidget* dlg) {
+            auto* refs = qobject_cast<TfrmReferences*>(dlg);
+            QVERIFY(refs);
+            QTimer::singleShot(0, [] {
+                auto* name = qobject_cast<ReferenceNameDialog*>(QApplication::activeModalWidget());
+                QVERIFY(name);
+                name->editor()->setText(QStringLiteral("Биологический"));
+                name->accept();
+            });
+            refs->ActRefAdd->trigger();
+            refs->accept();
+        });
+        w()->btnReferences->click();
+        QStringList offered;
+        for (int i = 0; i < w()->edtFilterFaculties->count(); ++i)
+            offered << w()->edtFilterFaculties->itemText(i);
+        QVERIFY2(offered.contains(QStringLiteral("Биологический")), qPrintable(offered.join(',')));
+        // The data panel's lookup offers it too, and the filter kept its choice.
+        QVERIFY(md()->SQLFaculty->locate("NAME_FACULTY", QStringLiteral("Биологический")));
+        QCOMPARE(w()->edtFilterFaculties->key().toInt(), 0);
     }
 
     void everyEditorShowsAFieldItsListHas()
