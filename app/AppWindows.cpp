@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 
+#include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
 #include "dialogs/TfrmEditPay.h"
@@ -8,9 +9,42 @@
 #include "grid/TfrmListActions.h"
 #include "print/TDataPrint.h"
 
-AppWindows::AppWindows(const QString& appDir, const QString& compName)
+#include <QApplication>
+#include <QDialog>
+
+namespace {
+
+// Closes the modal boxes and dialogs that are up, innermost first.
+void closeModalWidgets()
+{
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+} // namespace
+
+AppWindows::AppWindows(const QString& appDir, const QString& compName, ShutdownSignals* shutdown)
     : m_data(std::make_unique<TmdData>(appDir))
 {
+    if (shutdown) {
+        QObject::connect(shutdown, &ShutdownSignals::requested, m_data.get(), [this] {
+            if (m_shutDownWhileStarting)
+                return;
+            if (!m_made) {
+                m_shutDownWhileStarting = true;
+                closeModalWidgets();
+            } else if (m_main) {
+                m_main->closeForShutdown();
+            }
+        });
+    }
     // The main window connects the database and reads the list as it is made; the dialogs
     // bind to the data module after that.
     m_main = new TfrmMain(m_data.get(), compName);
@@ -25,6 +59,10 @@ AppWindows::AppWindows(const QString& appDir, const QString& compName)
     m_main->setStudentCard(m_studentCard);
     m_main->setPayDialog(m_payDialog);
     m_main->setDataPrint(m_dataPrint);
+    m_made = true;
+    // The closing steps that apply (a connected window stores its state) run once.
+    if (m_shutDownWhileStarting)
+        m_main->closeForShutdown();
 }
 
 AppWindows::~AppWindows()

@@ -11,6 +11,7 @@ class TfrmEditPay;
 class TfrmEditTableProperties;
 class TfrmListActions;
 class TDataPrint;
+class ShutdownSignals;
 
 // The program's data module and windows, made and wired in start-up order. The program, its
 // tests and its bench all start this way. Owns the data module, which outlives the windows;
@@ -19,8 +20,11 @@ class AppWindows
 {
   public:
     // appDir: the folder with the database and the parameters file. compName: the computer
-    // name to use instead of the host's.
-    explicit AppWindows(const QString& appDir, const QString& compName = QString());
+    // name to use instead of the host's. shutdown: the system's request to end; while the
+    // windows are still being made (the start-up error box is up, say) it closes the open
+    // boxes and the start ends; afterwards it closes the main window for good.
+    explicit AppWindows(const QString& appDir, const QString& compName = QString(),
+                        ShutdownSignals* shutdown = nullptr);
     // Deletes the main window, unless it is gone already, then the data module.
     ~AppWindows();
     AppWindows(const AppWindows&) = delete;
@@ -33,6 +37,8 @@ class AppWindows
     TfrmEditTableProperties* tableProperties() const { return m_tableProperties; }
     TfrmListActions* listActions() const { return m_listActions; }
     TDataPrint* dataPrint() const { return m_dataPrint; }
+    // The system asked to end while the windows were being made: the run is over.
+    bool shutDownWhileStarting() const { return m_shutDownWhileStarting; }
 
   private:
     std::unique_ptr<TmdData> m_data;
@@ -42,4 +48,6 @@ class AppWindows
     TfrmEditTableProperties* m_tableProperties = nullptr;
     TfrmListActions* m_listActions = nullptr;
     TDataPrint* m_dataPrint = nullptr;
+    bool m_made = false;
+    bool m_shutDownWhileStarting = false;
 };

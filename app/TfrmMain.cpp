@@ -13,6 +13,7 @@
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
+#include "platform/core/DbAccessMessage.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbLog.h"
 #include "platform/widgets/DataGrid.h"
@@ -141,7 +142,12 @@ void TfrmMain::connectErrorReports()
 void TfrmMain::FormCreate()
 {
     guarded([&] {
-        mdData->connectAndStart();
+        try {
+            mdData->connectAndStart();
+        } catch (const DbError& e) {
+            // Said so a clerk can act on it; the log keeps the engine's own words.
+            throw DbError(DbAccessMessage::describe(e, mdData->databasePath()), e.code());
+        }
         mdData->openFilterLists();
         restoreFilter();
         RequeryStudents();

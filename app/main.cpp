@@ -67,11 +67,13 @@ int main(int argc, char** argv)
     // Failed connections and updates leave a line in the data folder for the office's IT.
     const LogFile log(data.folder());
 
-    AppWindows windows(data.folder());
+    // From here on a log-out or SIGTERM ends the run cleanly, the start-up included.
+    auto* shutdown = new ShutdownSignals(&app);
+    AppWindows windows(data.folder(), QString(), shutdown);
+    if (windows.shutDownWhileStarting())
+        return 0;
     TfrmMain* frmMain = windows.main();
     frmMain->setAttribute(Qt::WA_DeleteOnClose);
-    auto* shutdown = new ShutdownSignals(&app);
-    QObject::connect(shutdown, &ShutdownSignals::requested, frmMain, &TfrmMain::closeForShutdown);
 
     // Without a window manager "maximized" means nothing; fill the screen all the same.
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -150,6 +152,26 @@ class TstMainWindow : public QObject
                 bad << a->objectName() + QStringLiteral(": ") + a->toolTip();
         }
         QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QStringLiteral(", "))));
+    }
+
+    void shutdownDuringTheStartUpErrorBoxEndsTheStart()
+    {
+        // No database in the folder: the start-up shows its error box and waits for OK.
+        QTemporaryDir empty;
+        ShutdownSignals shutdown;
+        bool boxWasUp = false;
+        QTimer::singleShot(300, [&boxWasUp] {
+            boxWasUp = QApplication::activeModalWidget() != nullptr;
+            ::raise(SIGTERM);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        AppWindows windows(empty.path(), QStringLiteral("PC-TEST"), &shutdown);
+        QVERIFY(boxWasUp);
+        QVERIFY(windows.shutDownWhileStarting());
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!windows.main()->isConnected());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void settingsPageButtons()
