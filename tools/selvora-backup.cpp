@@ -6,9 +6,12 @@
 #include "data/BackupMessages.h"
 #include "data/TmdData.h"
 #include "platform/core/BackupService.h"
+#include "platform/core/EngineLock.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <csignal>
@@ -64,6 +67,14 @@ int main(int argc, char** argv)
          command != QLatin1String("verify")) ||
         args.size() != wanted)
         return usage();
+    // Before the engine is first loaded: the program and this tool share the database's lock
+    // folder. A check restores into a temporary database no one else opens, with locks of its
+    // own.
+    QTemporaryDir privateLocks;
+    if (command != QLatin1String("verify"))
+        EngineLock::setUpFor(command == QLatin1String("restore") ? args[2] : args[1]);
+    else if (!qEnvironmentVariableIsSet("FIREBIRD_LOCK") && privateLocks.isValid())
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(privateLocks.path()));
 
     // An interrupted run ends like a cancelled one: nothing half-made is left.
     std::signal(SIGINT, onSignal);
