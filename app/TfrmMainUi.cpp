@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -112,6 +113,23 @@ QVBoxLayout* editorColumn(QWidget* page)
     column->setContentsMargins(118, 12, 10, 10);
     column->setSpacing(8);
     return column;
+}
+
+// The list's commands from the keyboard while the list has the focus: Insert adds, F2 or Enter
+// edits, Delete deletes (after its question). Ctrl+Delete stays the grid's own.
+void bindCommandKeys(DataGrid* grid, QAction* add, QAction* edit, QAction* remove)
+{
+    const struct
+    {
+        QKeySequence key;
+        QAction* action;
+    } keys[] = {{QKeySequence(Qt::Key_Insert), add},
+                {QKeySequence(Qt::Key_F2), edit},
+                {QKeySequence(Qt::Key_Return), edit},
+                {QKeySequence(Qt::Key_Enter), edit},
+                {QKeySequence(Qt::Key_Delete), remove}};
+    for (const auto& k : keys)
+        new QShortcut(k.key, grid, k.action, &QAction::trigger, Qt::WidgetWithChildrenShortcut);
 }
 
 } // namespace
@@ -289,6 +307,7 @@ QWidget* TfrmMain::buildDataPanel()
                                  {"SUM_PAY", "Оплата|общая", 68},
                                  {"NAME_PAY_FROM", "Источник", -1}});
     connect(DBGridEh1, &DataGrid::dblClick, this, &TfrmMain::DBGridEh1DblClick);
+    bindCommandKeys(DBGridEh1, ActAddPay, ActEditPay, ActDelPay);
     payColumn->addWidget(DBGridEh1, 1);
     pcStudentData->addTab(pays, QStringLiteral("Оплаты"));
 
@@ -355,6 +374,7 @@ void TfrmMain::buildStudentsPage(QWidget* page)
                                       {"NUM_KURS", "Курс", -1},
                                       {"NAME_COUNTRY", "Страна", -1}});
     connect(DBGridStudents, &DataGrid::dblClick, this, &TfrmMain::DBGridStudentsDblClick);
+    bindCommandKeys(DBGridStudents, ActAddStudent, ActEditStudent, ActDelStudent);
     gv->addWidget(DBGridStudents);
     sv->addWidget(studentsBox, 1);
 

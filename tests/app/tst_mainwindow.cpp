@@ -33,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,63 @@ class TstMainWindow : public QObject
         QVERIFY(clock.elapsed() < 5000);
         QVERIFY(!windows.main()->isConnected());
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void listCommandsFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("opens"); // the dialog, or "question" for the delete question
+        QTest::addColumn<bool>("adds");
+        QTest::newRow("students: Insert")
+            << "DBGridStudents" << int(Qt::Key_Insert) << "frmStudentData" << true;
+        QTest::newRow("students: F2")
+            << "DBGridStudents" << int(Qt::Key_F2) << "frmStudentData" << false;
+        QTest::newRow("students: Enter")
+            << "DBGridStudents" << int(Qt::Key_Return) << "frmStudentData" << false;
+        QTest::newRow("students: Delete")
+            << "DBGridStudents" << int(Qt::Key_Delete) << "question" << false;
+        QTest::newRow("payments: Insert")
+            << "DBGridEh1" << int(Qt::Key_Insert) << "frmEditPay" << true;
+        QTest::newRow("payments: F2") << "DBGridEh1" << int(Qt::Key_F2) << "frmEditPay" << false;
+        QTest::newRow("payments: Delete")
+            << "DBGridEh1" << int(Qt::Key_Delete) << "question" << false;
+    }
+    void listCommandsFromTheKeyboard()
+    {
+        QFETCH(QString, grid);
+        QFETCH(int, key);
+        QFETCH(QString, opens);
+        QFETCH(bool, adds);
+        w()->show();
+        QApplication::setActiveWindow(w());
+        auto* g = w()->findChild<DataGrid*>(grid);
+        // The payments are on their page of the data panel.
+        w()->pcStudentData->setCurrentIndex(1);
+        g->view()->setFocus();
+        QTRY_VERIFY(g->view()->hasFocus());
+        const int asked = MessageBoxes::requestCount();
+        QString seen;
+        Dataset::State state = Dataset::State::Browse;
+        Dataset* ds = grid == QLatin1String("DBGridEh1") ? md()->SQLPays : md()->SQLStudents;
+        if (opens == QLatin1String("question")) {
+            MessageBoxes::setNextAnswer(QMessageBox::No);
+        } else {
+            onNextModal([&](QWidget* dlg) {
+                seen = dlg->objectName();
+                state = ds->state();
+                static_cast<QDialog*>(dlg)->reject();
+            });
+        }
+        QTest::keyClick(g->view(), Qt::Key(key));
+        if (opens == QLatin1String("question")) {
+            QCOMPARE(MessageBoxes::requestCount(), asked + 1);
+            QCOMPARE(MessageBoxes::lastRequest().caption, QStringLiteral("Подтверждение"));
+        } else {
+            QCOMPARE(seen, opens);
+            QCOMPARE(state, adds ? Dataset::State::Insert : Dataset::State::Edit);
+        }
+        QCOMPARE(ds->state(), Dataset::State::Browse);
     }
 
     void settingsPageButtons()
