@@ -7,6 +7,7 @@
 #include "dialogs/TfrmStudentData.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "grid/TfrmListActions.h"
+#include "platform/core/Database.h"
 #include "print/TDataPrint.h"
 
 #include <QApplication>
@@ -34,6 +35,9 @@ AppWindows::AppWindows(const QString& appDir, const QString& compName, ShutdownS
     : m_data(std::make_unique<TmdData>(appDir))
 {
     if (shutdown) {
+        // The client's own handlers would end the connection at the signal, before the
+        // closing steps could use it.
+        QObject::connect(m_data->DB, &Database::attachTried, shutdown, &ShutdownSignals::install);
         QObject::connect(shutdown, &ShutdownSignals::requested, m_data.get(), [this] {
             if (m_shutDownWhileStarting)
                 return;

@@ -29,6 +29,13 @@ ShutdownSignals::ShutdownSignals(QObject* parent) : QObject(parent)
         [[maybe_unused]] const ssize_t n = ::read(g_pipe[0], &byte, 1);
         emit requested();
     });
+    install();
+}
+
+void ShutdownSignals::install()
+{
+    if (!m_notifier)
+        return;
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);

@@ -304,9 +304,8 @@ void TfrmMain::FormClose()
         if (m_layoutAtStart.isEmpty() || lines != m_layoutAtStart)
             mdData->SaveGridXML(this, DBGridStudents, lines);
     });
-    if (saved)
-        guarded([&] { storeWindowState(); });
-    makeDailyBackup();
+    if (saved && guarded([&] { storeWindowState(); }))
+        makeDailyBackup(); // not when the database could not even take the settings
 }
 
 void TfrmMain::makeDailyBackup()

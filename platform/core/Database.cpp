@@ -72,7 +72,13 @@ void Database::connect()
     if (m_attachment)
         return;
     emit beforeConnect();
-    attach();
+    try {
+        attach();
+    } catch (const DbError&) {
+        emit attachTried();
+        throw;
+    }
+    emit attachTried();
     m_wanted = true;
 }
 

@@ -41,6 +41,8 @@ class Database : public QObject
 
   signals:
     void beforeConnect();
+    // An attach was tried, whether it went through or not: the client library is set up by now.
+    void attachTried();
     // Transactions and statements release their handles here, before the attachment goes.
     void aboutToDisconnect();
     // Attached again after a lost connection: transactions that were running start again.

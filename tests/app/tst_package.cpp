@@ -6,6 +6,7 @@
 #include "SelvoraVersion.h"
 #include "SystemAccounts.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -279,12 +280,17 @@ void TestPackage::purgeKeepsTheDatabase()
     QVERIFY(!QFileInfo::exists(kProgram));
     QVERIFY(!QFileInfo::exists(kLauncher));
     QVERIFY(QFileInfo::exists(kData + QStringLiteral("/Selvora.FDB")));
+    // The members' closes made the day's backup beside the data, and it stays too.
+    const QString today =
+        QStringLiteral("Selvora-%1.fbk").arg(QDate::currentDate().toString(Qt::ISODate));
+    QCOMPARE(QDir(kData + QStringLiteral("/backups")).entryList(QDir::Files), QStringList{today});
     QVERIFY(::getgrnam("selvora"));
 }
 
 void TestPackage::purgeRemovesAnEmptyDataFolder()
 {
-    QString failed = run(QStringLiteral("rm -f '%1/Selvora.FDB'").arg(kData));
+    // The office's records: the database and the backups the program made at close.
+    QString failed = run(QStringLiteral("rm -rf '%1/Selvora.FDB' '%1/backups'").arg(kData));
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     m_accounts.reset();
     failed = run(QStringLiteral("apt-get install -y '%1' && apt-get purge -y selvora").arg(m_deb));
