@@ -3,6 +3,7 @@
 #include "app/FilterDateEdit.h"
 
 #include "data/AutoBackup.h"
+#include "data/ClerkMessage.h"
 #include "data/TmdData.h"
 #include "dialogs/TfrmAbout.h"
 #include "dialogs/TfrmBackup.h"
@@ -60,11 +61,25 @@ template <typename F> bool TfrmMain::guarded(F&& f)
         f();
         return true;
     } catch (const DbError& e) {
-        reportError(e.message());
+        reportError(e);
     } catch (const std::exception& e) {
         reportError(QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+void TfrmMain::reportError(const DbError& error)
+{
+    const ClerkMessage m = ClerkMessage::explain(error);
+    // The engine's words stay for the office's IT, in the log and behind the box's details.
+    if (!m.details.isEmpty())
+        qCWarning(lcDb).noquote() << m.details;
+    if (m_shuttingDown)
+        qCWarning(lcDb).noquote() << m.text;
+    else if (m.details.isEmpty())
+        MessageBoxes::error(this, m.text);
+    else
+        MessageBoxes::error(this, m.text, m.details);
 }
 
 void TfrmMain::reportError(const QString& message)
@@ -145,8 +160,12 @@ void TfrmMain::FormCreate()
         try {
             mdData->connectAndStart();
         } catch (const DbError& e) {
-            // Said so a clerk can act on it; the log keeps the engine's own words.
-            throw DbError(DbAccessMessage::describe(e, mdData->databasePath()), e.code());
+            // A file held by another program or closed to this account, said so a clerk can
+            // act on it; the log keeps the engine's own words.
+            const QString said = DbAccessMessage::describe(e, mdData->databasePath());
+            if (said == e.message())
+                throw;
+            throw DbError(said);
         }
         mdData->openFilterLists();
         restoreFilter();

@@ -25,6 +25,7 @@ class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
+class DbError;
 class QTimer;
 class QToolBar;
 class QToolButton;
@@ -155,6 +156,8 @@ class TfrmMain : public QMainWindow
     template <typename F> bool guarded(F&& f);
     // Shows a failure, or logs it while the program shuts down.
     void reportError(const QString& message);
+    // A database failure in words a clerk can act on, the engine's text behind "details".
+    void reportError(const DbError& error);
     bool postPending(class Dataset* ds);
     // Puts ds into editing or inserting state with start, shows dialog, posts on OK and
     // cancels otherwise; true when the change was saved.

@@ -32,6 +32,9 @@ QMessageBox::StandardButton MessageBoxes::ask(QWidget* parent, const MessageBoxR
     QMessageBox box(request.icon, request.caption, request.text, request.buttons, parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
+    // Folded under the box's own button ("Показать подробности..." with Qt's translation).
+    if (!request.details.isEmpty())
+        box.setDetailedText(request.details);
     const int result = box.exec();
     if (box.clickedButton() == nullptr)
         return QMessageBox::StandardButton(result);
@@ -50,6 +53,12 @@ QMessageBox::StandardButton MessageBoxes::question(QWidget* parent, const QStrin
 void MessageBoxes::information(QWidget* parent, const QString& caption, const QString& text)
 {
     ask(parent, {caption, text, QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void MessageBoxes::error(QWidget* parent, const QString& text, const QString& details)
+{
+    ask(parent, {QApplication::applicationDisplayName(), text, QMessageBox::Critical,
+                 QMessageBox::Ok, QMessageBox::Ok, details});
 }
 
 void MessageBoxes::error(QWidget* parent, const QString& text)

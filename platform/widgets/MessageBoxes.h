@@ -11,6 +11,8 @@ struct MessageBoxRequest
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // Shown on request under the text; empty: none.
+    QString details = {};
 };
 
 // Every modal message box of the program goes through here, so that tests can answer them:
@@ -29,6 +31,8 @@ class MessageBoxes
     static void information(QWidget* parent, const QString& caption, const QString& text);
     // The application's standard error message: its title as caption, the error's own text.
     static void error(QWidget* parent, const QString& text);
+    // The same with the technical text behind it folded away, shown on request.
+    static void error(QWidget* parent, const QString& text, const QString& details);
 
     // Test hooks: the next boxes answer these buttons in turn without showing.
     static void setNextAnswer(QMessageBox::StandardButton button);

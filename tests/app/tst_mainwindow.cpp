@@ -372,7 +372,9 @@ class TstMainWindow : public QObject
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         start();
         QVERIFY(!w()->isConnected());
-        QVERIFY(MessageBoxes::lastRequest().text.contains("Selvora.FDB"));
+        QVERIFY2(MessageBoxes::lastRequest().text.contains("Selvora.FDB") &&
+                     MessageBoxes::lastRequest().text.contains("не найден"),
+                 qPrintable(MessageBoxes::lastRequest().text));
         QCOMPARE(MessageBoxes::lastRequest().icon, QMessageBox::Critical);
         QVERIFY(!w()->ActAddStudent->isEnabled());
         QVERIFY(m_app->close());
@@ -482,7 +484,9 @@ class TstMainWindow : public QObject
         });
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         w()->ActEditStudent->trigger();
-        QVERIFY(MessageBoxes::lastRequest().text.contains("CHK_NAME"));
+        // In words, the engine's text behind the details.
+        QVERIFY(MessageBoxes::lastRequest().text.contains("не прошли проверку"));
+        QVERIFY(MessageBoxes::lastRequest().details.contains("CHK_NAME"));
         QCOMPARE(md()->SQLStudents->state(), Dataset::State::Edit);
         QCOMPARE(md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Плохой"));
         // The next command on the list tries the post again and fails the same way.
@@ -512,7 +516,10 @@ class TstMainWindow : public QObject
         MessageBoxes::setNextAnswer(QMessageBox::Yes);
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         w()->ActDelStudent->trigger();
-        QVERIFY(MessageBoxes::lastRequest().text.contains("FOREIGN KEY", Qt::CaseInsensitive));
+        QVERIFY2(MessageBoxes::lastRequest().text.startsWith("Студента нельзя удалить: у него есть "
+                                                             "оплаты"),
+                 qPrintable(MessageBoxes::lastRequest().text));
+        QVERIFY(MessageBoxes::lastRequest().details.contains("FOREIGN KEY", Qt::CaseInsensitive));
         QCOMPARE(md()->SQLStudents->recordCount(), 2);
     }
 
