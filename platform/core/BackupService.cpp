@@ -121,6 +121,11 @@ class PartFile
         if (m_fd < 0)
             throw osError(errno, info.absolutePath());
         m_path = name;
+        // mkstemp makes the file its owner's only; the finished file gets the rights any new
+        // file there would (in a shared data folder: the group's too).
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(m_fd, 0666 & ~mask);
     }
     ~PartFile()
     {

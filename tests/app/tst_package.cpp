@@ -284,6 +284,10 @@ void TestPackage::purgeKeepsTheDatabase()
     const QString today =
         QStringLiteral("Selvora-%1.fbk").arg(QDate::currentDate().toString(Qt::ISODate));
     QCOMPARE(QDir(kData + QStringLiteral("/backups")).entryList(QDir::Files), QStringList{today});
+    // Every member may read it, to restore it.
+    const Owner backup = ownerOf(kData + QStringLiteral("/backups/") + today);
+    QCOMPARE(backup.group, kGroup);
+    QVERIFY2((backup.mode & 0660) == 0660, qPrintable(QString::number(backup.mode, 8)));
     QVERIFY(::getgrnam("selvora"));
 }
 
