@@ -63,7 +63,16 @@ ClerkMessage ClerkMessage::explain(const DbError& error)
     if (error.code() == 0)
         return {engine, QString()};
     QString text;
-    if (FbClient::isConnectionLost(error))
+    const QString host = captured(engine, R"re(network request to host "([^"]+)")re");
+    if (error.hasCode(isc_login))
+        text = QStringLiteral("Имя пользователя или пароль базы данных не подходят. Обратитесь к "
+                              "администратору базы данных.");
+    else if (!host.isEmpty())
+        text = QStringLiteral("Сервер базы данных «%1» недоступен. Проверьте, что он включён и "
+                              "что имя сервера в настройках верно; введённое не потеряно, "
+                              "повторите действие, когда связь появится.")
+                   .arg(host);
+    else if (FbClient::isConnectionLost(error))
         text = QStringLiteral("Связь с сервером базы данных потеряна. Введённое не потеряно: "
                               "когда связь восстановится, повторите действие, программа "
                               "подключится заново.");

@@ -260,8 +260,8 @@ class TstServer : public QObject
         QVERIFY(clock.elapsed() < 3000);
         const MessageBoxRequest shown = MessageBoxes::lastRequest();
         QCOMPARE(shown.icon, QMessageBox::Critical);
-        QVERIFY2(shown.text.contains("update conflicts with concurrent update"),
-                 qPrintable(shown.text));
+        QVERIFY2(shown.text.contains("на другом компьютере"), qPrintable(shown.text));
+        QVERIFY(shown.details.contains("update conflicts with concurrent update"));
         // B's typed value waits in its row; the next command would try it again.
         Dataset* b = m_b->md()->SQLStudents;
         QCOMPARE(b->state(), Dataset::State::Edit);
@@ -298,9 +298,10 @@ class TstServer : public QObject
         const QString name =
             readBack(m_db->path(), "select name_student from tbl_students where id = 1").toString();
         QCOMPARE(name, QStringLiteral("Алла"));
-        QVERIFY2(
-            MessageBoxes::lastRequest().text.contains("update conflicts with concurrent update"),
-            qPrintable(MessageBoxes::lastRequest().text));
+        QVERIFY2(MessageBoxes::lastRequest().text.contains("на другом компьютере"),
+                 qPrintable(MessageBoxes::lastRequest().text));
+        QVERIFY(MessageBoxes::lastRequest().details.contains(
+            "update conflicts with concurrent update"));
         QCOMPARE(m_b->md()->SQLStudents->state(), Dataset::State::Edit);
         QCOMPARE(m_b->md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Яковлева"));
         m_b->md()->SQLStudents->cancel();
@@ -324,7 +325,9 @@ class TstServer : public QObject
         QCOMPARE(MessageBoxes::requestCount(), before + 1);
         MessageBoxRequest shown = MessageBoxes::lastRequest();
         QCOMPARE(shown.icon, QMessageBox::Critical);
-        QVERIFY2(shown.text.contains("connection", Qt::CaseInsensitive), qPrintable(shown.text));
+        // The lost connection, or at the next try the server that does not answer.
+        QVERIFY2(shown.text.contains("сервер", Qt::CaseInsensitive), qPrintable(shown.text));
+        QVERIFY(!shown.details.isEmpty());
         Dataset* s = m_a->md()->SQLStudents;
         QCOMPARE(s->state(), Dataset::State::Browse);
         QCOMPARE(s->asString("FAMILY_STUDENT"), QStringLiteral("Сохранённый"));
@@ -335,7 +338,9 @@ class TstServer : public QObject
         QCOMPARE(MessageBoxes::requestCount(), before + 1);
         shown = MessageBoxes::lastRequest();
         QCOMPARE(shown.icon, QMessageBox::Critical);
-        QVERIFY2(shown.text.contains("connection", Qt::CaseInsensitive), qPrintable(shown.text));
+        // The lost connection, or at the next try the server that does not answer.
+        QVERIFY2(shown.text.contains("сервер", Qt::CaseInsensitive), qPrintable(shown.text));
+        QVERIFY(!shown.details.isEmpty());
         // Storing the window's state at close fails and is reported; the window closes.
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         QVERIFY(m_a->close());
@@ -454,24 +459,30 @@ class TstServer : public QObject
     {
         QTest::addColumn<QString>("location");
         QTest::addColumn<QByteArray>("password");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("shown"); // in the words or the details
+        QTest::addColumn<QString>("said");  // the clerk's words
         const QString host = TestDb::server();
         QTest::newRow("wrong password")
-            << QString() << QByteArray("not-the-password") << "user name and password";
+            << QString() << QByteArray("not-the-password") << "user name and password"
+            << "пароль базы данных не подходят";
         QTest::newRow("unknown host")
             << "nosuchhost.invalid:" + TestDb::serverDir() + "/Selvora.FDB" << QByteArray()
-            << "nosuchhost.invalid";
+            << "nosuchhost.invalid"
+            << "Сервер базы данных «nosuchhost.invalid» недоступен";
         QTest::newRow("no such file on the server")
             << host + ":" + TestDb::serverDir() + "/no-such-selvora.fdb" << QByteArray()
-            << "no-such-selvora.fdb";
+            << "no-such-selvora.fdb"
+            << "не найден";
         QTest::newRow("folder closed to the server")
-            << host + ":" + m_closed.path() + "/Selvora.FDB" << QByteArray() << "Permission denied";
+            << host + ":" + m_closed.path() + "/Selvora.FDB" << QByteArray() << "Permission denied"
+            << "Нет прав на файл базы данных";
     }
     void badLocationIsReportedAndNotUsed()
     {
         QFETCH(QString, location);
         QFETCH(QByteArray, password);
         QFETCH(QString, shown);
+        QFETCH(QString, said);
         if (location.isEmpty())
             location = m_db->path();
         QTemporaryDir dir;
@@ -488,8 +499,10 @@ class TstServer : public QObject
         QVERIFY(!m_a->md()->DB->connected());
         const MessageBoxRequest r = MessageBoxes::lastRequest();
         QCOMPARE(r.icon, QMessageBox::Critical);
-        QVERIFY2(r.text.contains(shown), qPrintable(r.text));
-        QVERIFY(!r.text.contains("not-the-password"));
+        // Said in Russian, the place named; the engine's words behind the details.
+        QVERIFY2(r.text.contains(said), qPrintable(r.text));
+        QVERIFY2((r.text + r.details).contains(shown), qPrintable(r.text + r.details));
+        QVERIFY(!(r.text + r.details).contains("not-the-password"));
         QVERIFY(!m_a->main->ActAddStudent->isEnabled());
         QVERIFY(m_a->close());
         QVERIFY(!MessageBoxes::hasPendingAnswers());
