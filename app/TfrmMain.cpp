@@ -329,9 +329,8 @@ void TfrmMain::FormClose()
 
 void TfrmMain::makeDailyBackup()
 {
-    const QString db = mdData->databasePath();
     const AutoBackup::Outcome outcome =
-        AutoBackup::runIfDue(db, AutoBackup::backupsDirFor(db, mdData->paramsFile().path()),
+        AutoBackup::runIfDue(mdData->databasePath(), mdData->backupsDir(),
                              mdData->intSetting(Settings::BackupKeep), QDate::currentDate());
     // Logged either way; a clerk closing for the day also hears that it failed.
     if (outcome.result == AutoBackup::Result::Failed)
@@ -621,10 +620,9 @@ void TfrmMain::btnReferencesClick()
 
 void TfrmMain::btnBackupClick()
 {
-    const QString db = mdData->databasePath();
-    const QString dir = AutoBackup::backupsDirFor(db, mdData->paramsFile().path());
-    TfrmBackup::run(this, db, TmdData::connectionParams(),
-                    QDir(dir).filePath(AutoBackup::fileName(QDate::currentDate())));
+    TfrmBackup::run(
+        this, mdData->databasePath(), TmdData::connectionParams(),
+        QDir(mdData->backupsDir()).filePath(AutoBackup::fileName(QDate::currentDate())));
 }
 
 void TfrmMain::btnAboutClick()

@@ -1,5 +1,6 @@
 #include "data/TmdData.h"
 
+#include "data/AutoBackup.h"
 #include "data/Statements.h"
 #include "db/SchemaUpgrade.h"
 #include "platform/core/Cp1251.h"
@@ -289,6 +290,11 @@ void TmdData::SaveGridXML(const QObject* Form, const QObject* Grid, const QStrin
     }
     Tr->commitRetaining();
     SQLSaveGridXML->close();
+}
+
+QString TmdData::backupsDir() const
+{
+    return AutoBackup::backupsDirFor(databasePath(), m_params.path());
 }
 
 QString TmdData::executablePath() const

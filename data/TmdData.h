@@ -27,6 +27,8 @@ class TmdData : public QObject
 
     QString appDir() const { return m_appDir; }
     QString databasePath() const;
+    // Where the backups of this database go (the day's one at close, the button's by default).
+    QString backupsDir() const;
 
     // Loads the parameters file, or creates it (runs from the constructor).
     void DataModuleCreate();

@@ -96,7 +96,8 @@ QStringList writeWait()
     return {QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")};
 }
 
-bool versionTableExists(Database& db)
+// Runs read(r) in a short read-only transaction of its own.
+template <typename F> auto reading(Database& db, F read)
 {
     Transaction tr;
     tr.setDatabase(&db);
@@ -104,17 +105,22 @@ bool versionTableExists(Database& db)
         {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
     tr.start();
     Reader r(db, tr);
-    const bool found =
-        r.value(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = "
-                               "'TBL_SCHEMA_VERSION'"))
-            .isValid();
+    const auto value = read(r);
     tr.commit();
-    return found;
+    return value;
+}
+
+bool versionTableExists(Reader& r)
+{
+    return r
+        .value(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = "
+                              "'TBL_SCHEMA_VERSION'"))
+        .isValid();
 }
 
 void createVersionTable(Database& db)
 {
-    if (versionTableExists(db))
+    if (reading(db, versionTableExists))
         return;
     Transaction tr;
     tr.setDatabase(&db);
@@ -127,7 +133,7 @@ void createVersionTable(Database& db)
         if (tr.active())
             tr.rollback();
         // Another computer may have made it at the same moment.
-        if (!versionTableExists(db))
+        if (!reading(db, versionTableExists))
             throw;
     }
 }
@@ -181,19 +187,12 @@ int SchemaUpgrade::currentVersion()
 
 int SchemaUpgrade::storedVersion(Database& db)
 {
-    if (!versionTableExists(db))
-        return 0;
-    Transaction tr;
-    tr.setDatabase(&db);
-    tr.setParams(
-        {QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
-    tr.start();
-    const int v = Reader(db, tr)
-                      .value(QStringLiteral("select coalesce(max(VERSION), 0) from "
-                                            "TBL_SCHEMA_VERSION"))
-                      .toInt();
-    tr.commit();
-    return v;
+    return reading(db, [](Reader& r) {
+        if (!versionTableExists(r))
+            return 0;
+        return r.value(QStringLiteral("select coalesce(max(VERSION), 0) from TBL_SCHEMA_VERSION"))
+            .toInt();
+    });
 }
 
 SchemaUpgrade::Result SchemaUpgrade::run(Database& db)

@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <memory>
 
 QFont RecordDialog::dialogFont()
 {
@@ -82,12 +81,13 @@ void RecordDialog::markProblem(QWidget* editor)
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->selectAll();
         // The mark goes with the first correction.
-        auto clear = std::make_shared<QMetaObject::Connection>();
-        *clear = connect(line, &QLineEdit::textEdited, this, [line, clear] {
-            line->setStyleSheet(QString());
-            line->setProperty("recordProblem", false);
-            QObject::disconnect(*clear);
-        });
+        connect(
+            line, &QLineEdit::textEdited, this,
+            [line] {
+                line->setStyleSheet(QString());
+                line->setProperty("recordProblem", false);
+            },
+            Qt::SingleShotConnection);
     }
 }
 

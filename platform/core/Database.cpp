@@ -4,6 +4,7 @@
 #include "platform/core/DbLog.h"
 #include "platform/core/FbClient.h"
 
+#include <QScopeGuard>
 #include <ibase.h>
 
 using namespace Firebird;
@@ -72,13 +73,8 @@ void Database::connect()
     if (m_attachment)
         return;
     emit beforeConnect();
-    try {
-        attach();
-    } catch (const DbError&) {
-        emit attachTried();
-        throw;
-    }
-    emit attachTried();
+    const auto tried = qScopeGuard([this] { emit attachTried(); });
+    attach();
     m_wanted = true;
 }
 

@@ -66,8 +66,14 @@ void Dataset::connectionRenewed()
     if (!isOpen() || m_readAgainPending)
         return;
     m_readAgainPending = true;
-    // Not inside the statement that found the connection lost: once the event loop is back.
     if (!isEditing())
+        scheduleReadAgain();
+}
+
+void Dataset::scheduleReadAgain()
+{
+    // Not inside the statement that found the connection lost: once the event loop is back.
+    if (m_readAgainPending)
         QMetaObject::invokeMethod(this, &Dataset::readAgain, Qt::QueuedConnection);
 }
 
@@ -658,8 +664,7 @@ void Dataset::post()
     emit afterPost();
     if (m_master)
         m_master->refreshCurrentRow();
-    if (m_readAgainPending)
-        QMetaObject::invokeMethod(this, &Dataset::readAgain, Qt::QueuedConnection);
+    scheduleReadAgain();
 }
 
 void Dataset::cancel()
@@ -686,8 +691,7 @@ void Dataset::cancel()
         setState(State::Browse);
         emit rowChanged(row);
     }
-    if (m_readAgainPending)
-        QMetaObject::invokeMethod(this, &Dataset::readAgain, Qt::QueuedConnection);
+    scheduleReadAgain();
 }
 
 void Dataset::remove()

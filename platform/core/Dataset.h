@@ -133,6 +133,7 @@ class Dataset : public RecordSet
     // After a reconnect the open cursor is gone: the rows are read again, the current row
     // kept by its key. A row being edited keeps its values and is read again after its post.
     void connectionRenewed();
+    void scheduleReadAgain();
     void readAgain();
     int masterId() const;
 

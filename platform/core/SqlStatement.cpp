@@ -66,18 +66,9 @@ void SqlStatement::setParam(const QString& name, const QVariant& value)
 void SqlStatement::releaseStatement()
 {
     // A cursor does not outlive its statement.
-    closeCursor();
+    dropHandles();
     m_inMeta.reset();
     m_outMeta.reset();
-    if (m_stmt) {
-        try {
-            FbClient::call([&](ThrowStatusWrapper* st) {
-                m_stmt.closeWith([&](IStatement* s) { s->free(st); });
-            });
-        } catch (const DbError&) {
-            m_stmt.reset();
-        }
-    }
     m_in = MessageCodec();
     m_out = MessageCodec();
     m_type = 0;

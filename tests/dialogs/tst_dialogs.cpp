@@ -84,6 +84,22 @@ class TstDialogs : public QObject
 {
     Q_OBJECT
 
+    // Types the tuition, housing and rate into the open payment dialog, each replacing what the
+    // editor held; an empty text clears it.
+    void typeSums(const QString& study, const QString& live, const QString& rate)
+    {
+        const QList<QPair<DbCalcEdit*, QString>> typing{
+            {m_pay->edtSumma, study}, {m_pay->sDBCalcEdit1, live}, {m_pay->sDBCalcEdit2, rate}};
+        for (const auto& [editor, text] : typing) {
+            editor->setFocus(Qt::TabFocusReason);
+            editor->selectAll();
+            if (text.isEmpty())
+                pressKey(nullptr, Qt::Key_Delete);
+            else
+                typeText(nullptr, text);
+        }
+    }
+
   private slots:
     void initTestCase();
     void init();
@@ -741,16 +757,7 @@ void TstDialogs::paymentRulesKeepTheDialogOpen()
     p->setValue(QStringLiteral("KURS_BY_DAY"), QVariant());
     Seen seen;
     const int result = execWith(m_pay.get(), [&](QWidget*) {
-        const QList<QPair<DbCalcEdit*, QString>> typing{
-            {m_pay->edtSumma, study}, {m_pay->sDBCalcEdit1, live}, {m_pay->sDBCalcEdit2, rate}};
-        for (const auto& [editor, text] : typing) {
-            editor->setFocus(Qt::TabFocusReason);
-            editor->selectAll();
-            if (text.isEmpty())
-                pressKey(nullptr, Qt::Key_Delete);
-            else
-                typeText(nullptr, text);
-        }
+        typeSums(study, live, rate);
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         const int asked = MessageBoxes::requestCount();
         pressKey(nullptr, Qt::Key_Return);
@@ -788,13 +795,7 @@ void TstDialogs::paymentAmountsAndRateAreLimited()
     p->setValue(QStringLiteral("STUDENT_ID"), 1);
     bool stayed = false;
     const int result = execWith(m_pay.get(), [&](QWidget*) {
-        const QList<QPair<DbCalcEdit*, QString>> typing{
-            {m_pay->edtSumma, study}, {m_pay->sDBCalcEdit1, live}, {m_pay->sDBCalcEdit2, rate}};
-        for (const auto& [editor, text] : typing) {
-            editor->setFocus(Qt::TabFocusReason);
-            editor->selectAll();
-            typeText(nullptr, text);
-        }
+        typeSums(study, live, rate);
         QTest::mouseClick(m_pay->sBitBtn1, Qt::LeftButton);
         stayed = m_pay->isVisible();
         if (stayed)
