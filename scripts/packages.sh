@@ -10,7 +10,7 @@ set -- \
     libzip-dev libcurl4-openssl-dev libsodium-dev libxlsxwriter-dev \
     xvfb xauth imagemagick fonts-dejavu-core fonts-liberation2 \
     poppler-utils unrtf unzip python3 \
-    dpkg-dev fakeroot desktop-file-utils acl passwd util-linux
+    dpkg-dev fakeroot desktop-file-utils acl passwd util-linux mount e2fsprogs
 if [ "$(dpkg-query -W -f '${db:Status-Status}\n' "$@" 2>/dev/null | grep -c '^installed$')" = $# ]; then
     exit 0
 fi
