@@ -64,6 +64,32 @@ inline const Setting FilterCourse{QStringLiteral("FilterMain"), QStringLiteral("
 inline const Setting FilterCountry{QStringLiteral("FilterMain"), QStringLiteral("FilterCountries"),
                                    QStringLiteral("0")};
 
+// The payments register's filter, kept by each computer in its own parameters file. Period
+// "month": the month the program is started in; "dates": DateFrom to DateTo as stored
+// (dd.MM.yyyy; empty: that end open).
+inline const Setting PayRegisterPeriod{QStringLiteral("FilterPayRegister"),
+                                       QStringLiteral("Period"), QStringLiteral("month"),
+                                       SettingSource::FileOnly};
+inline const Setting PayRegisterDateFrom{QStringLiteral("FilterPayRegister"),
+                                         QStringLiteral("DateFrom"), QString(),
+                                         SettingSource::FileOnly};
+inline const Setting PayRegisterDateTo{QStringLiteral("FilterPayRegister"),
+                                       QStringLiteral("DateTo"), QString(),
+                                       SettingSource::FileOnly};
+// Keys as in the student filter (NULL: students without a year of study); source -1: all.
+inline const Setting PayRegisterFaculty{QStringLiteral("FilterPayRegister"),
+                                        QStringLiteral("Faculty"), QStringLiteral("0"),
+                                        SettingSource::FileOnly};
+inline const Setting PayRegisterCountry{QStringLiteral("FilterPayRegister"),
+                                        QStringLiteral("Country"), QStringLiteral("0"),
+                                        SettingSource::FileOnly};
+inline const Setting PayRegisterCourse{QStringLiteral("FilterPayRegister"),
+                                       QStringLiteral("Course"), QStringLiteral("-1"),
+                                       SettingSource::FileOnly};
+inline const Setting PayRegisterSource{QStringLiteral("FilterPayRegister"),
+                                       QStringLiteral("Source"), QStringLiteral("-1"),
+                                       SettingSource::FileOnly};
+
 // The main window.
 inline const Setting DataPanelWidth{QStringLiteral("FormParams"), QStringLiteral("DataPanelWidth"),
                                     QStringLiteral("320")};
