@@ -80,6 +80,13 @@ const std::vector<Step>& steps()
                  sequenceAbove(r, "GEN_TBL_PAYS_FROM_ID", "TBL_PAYS_FROM"),
              };
          }},
+        // The payments register reads a period newest first: the engine walks this index
+        // through the period in that order and stops after the first screen.
+        {2,
+         [](Reader&) {
+             return QStringList{QStringLiteral(
+                 "CREATE DESCENDING INDEX IDX_PAYS_DATE_DESC ON TBL_PAYS (DATA_PAY, ID)")};
+         }},
     };
     return list;
 }

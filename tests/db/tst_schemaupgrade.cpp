@@ -34,6 +34,29 @@ QVariant scalar(Database& db, const QString& sql)
     return v;
 }
 
+// The segments of the descending indexes of TBL_PAYS, each index as "FIELD,FIELD".
+QStringList descendingPaymentIndexes(Database& db)
+{
+    Transaction tr;
+    tr.setDatabase(&db);
+    tr.setParams({QStringLiteral("read"), QStringLiteral("concurrency")});
+    tr.start();
+    SqlStatement st;
+    st.setDatabase(&db);
+    st.setTransaction(&tr);
+    st.setSql(
+        QStringLiteral("select list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDICES i "
+                       "join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                       "where i.RDB$RELATION_NAME = 'TBL_PAYS' and i.RDB$INDEX_TYPE = 1 "
+                       "and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0 group by i.RDB$INDEX_NAME"));
+    QStringList indexes;
+    for (st.execQuery(); !st.eof(); st.next())
+        indexes << st.value(0).toString();
+    st.close();
+    tr.commit();
+    return indexes;
+}
+
 struct Connected
 {
     Database db;
@@ -95,6 +118,9 @@ void tst_schemaupgrade::deliveredDatabaseIsUpgradedOnce()
                      .toInt(),
                  nextKeys[i]);
 
+    // The payments register's newest-first walk through a period.
+    QCOMPARE(descendingPaymentIndexes(c.db), QStringList{QStringLiteral("DATA_PAY,ID")});
+
     const SchemaUpgrade::Result again = SchemaUpgrade::run(c.db);
     QCOMPARE(again.applied, 0);
     QCOMPARE(again.version, SchemaUpgrade::currentVersion());
@@ -112,6 +138,7 @@ void tst_schemaupgrade::newDatabaseIsAtTheCurrentVersion()
                                          "RDB$DATABASE"))
                  .toInt(),
              7);
+    QCOMPARE(descendingPaymentIndexes(c.db), QStringList{QStringLiteral("DATA_PAY,ID")});
 }
 
 void tst_schemaupgrade::readOnlyDatabaseIsReportedAndLeftAsIs()
