@@ -1,6 +1,7 @@
 #include "data/TmdData.h"
 
 #include "data/AutoBackup.h"
+#include "data/BalanceQuery.h"
 #include "data/Statements.h"
 #include "db/SchemaUpgrade.h"
 #include "platform/core/Cp1251.h"
@@ -407,6 +408,11 @@ void TmdData::openStudents(const StudentFilter& filter)
     if (!filter.name.isEmpty())
         s->setParam(QStringLiteral("FIND_NAME"), filter.name);
     s->open();
+}
+
+Balance TmdData::studentBalance(int id, const QDate& on)
+{
+    return BalanceQuery(DB, Tr).student(id, on);
 }
 
 void TmdData::SQLStudentsAfterPost()

@@ -4,6 +4,7 @@
 #include "data/Settings.h"
 #include "data/StudentFilter.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,7 @@ class Dataset;
 class DataSource;
 class SqlStatement;
 class ProgramUpdater;
+struct Balance;
 
 // The data module: the one connection, its two transactions, every dataset and statement,
 // and the data sources the windows bind to. Its components are children named as below.
@@ -76,6 +78,8 @@ class TmdData : public QObject
     // Reads the student list again for filter. A change pending in the list is saved first;
     // when it cannot be saved the list stays as it is and the error reaches the caller.
     void openStudents(const StudentFilter& filter);
+    // The tuition balance of student id on the date, read in Tr. Database errors reach the caller.
+    Balance studentBalance(int id, const QDate& on);
 
     Database* DB;
     Transaction* Tr;

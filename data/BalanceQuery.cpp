@@ -1,0 +1,150 @@
+#include "data/BalanceQuery.h"
+
+#include "platform/core/SqlStatement.h"
+#include "platform/core/Transaction.h"
+
+namespace {
+
+const char* const kStudentSql = R"SQL(select
+  TS.DOGOVOR_FROM,
+  TS.DOGOVOR_TO,
+  TS.SUM_BY_YEAR,
+  TS.FULL_SUM_DOGOVOR,
+  (select sum(TP.STUDY_PAY) from TBL_PAYS TP where TP.STUDENT_ID = TS.ID) as PAID
+from TBL_STUDENTS TS
+where TS.ID = :ID)SQL";
+
+// Contract years begun by the date x: year k begins on DATEADD(YEAR, k, DOGOVOR_FROM), which
+// like the program's own rule falls back from 29 February to 28 February.
+QString yearsBegunBy(const QString& x)
+{
+    const QString k =
+        QStringLiteral("(extract(year from %1) - extract(year from TS.DOGOVOR_FROM))").arg(x);
+    return QStringLiteral("iif(%1 < TS.DOGOVOR_FROM, 0, %2 + iif(dateadd(year, %2, "
+                          "TS.DOGOVOR_FROM) > %1, 0, 1))")
+        .arg(x, k);
+}
+
+} // namespace
+
+BalanceQuery::BalanceQuery(Database* db, Transaction* tr) : m_db(db), m_tr(tr) {}
+
+QString BalanceQuery::balancesSql(bool debtorsOnly)
+{
+    const QString byDate = yearsBegunBy(QStringLiteral("Q.D"));
+    // A null end gives a null count, and the date's count stands.
+    const QString years = QStringLiteral("minvalue(%1, coalesce(%2, %1))")
+                              .arg(byDate, yearsBegunBy(QStringLiteral("TS.DOGOVOR_TO")));
+    return QStringLiteral(R"SQL(select
+  B.ID,
+  B.FAMILY_STUDENT,
+  B.NAME_STUDENT,
+  B.SEC_NAME_STUDENT,
+  B.NAME_FACULTY,
+  B.NUM_KURS,
+  B.NUM_DOGOVOR,
+  B.DUE_CENTS,
+  B.PAID_CENTS,
+  B.DUE_CENTS - B.PAID_CENTS as DEBT_CENTS,
+  (select max(TP.DATA_PAY) from TBL_PAYS TP where TP.STUDENT_ID = B.ID) as LAST_PAY
+from (
+  select
+    A.ID, A.FAMILY_STUDENT, A.NAME_STUDENT, A.SEC_NAME_STUDENT, A.NAME_FACULTY, A.NUM_KURS,
+    A.NUM_DOGOVOR,
+    cast(iif(A.FULL_SUM_DOGOVOR > 0 and A.YEARS * A.SUM_BY_YEAR > A.FULL_SUM_DOGOVOR,
+             A.FULL_SUM_DOGOVOR, A.YEARS * A.SUM_BY_YEAR) * 100 as bigint) as DUE_CENTS,
+    A.PAID_CENTS
+  from (
+    select
+      TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TF.NAME_FACULTY,
+      TS.NUM_KURS, TS.NUM_DOGOVOR, TS.SUM_BY_YEAR, TS.FULL_SUM_DOGOVOR,
+      iif(TS.DOGOVOR_FROM is null, null, %1) as YEARS,
+      coalesce((select cast(sum(TP.STUDY_PAY) * 100 as bigint) from TBL_PAYS TP
+                where TP.STUDENT_ID = TS.ID), 0) as PAID_CENTS
+    from TBL_STUDENTS TS
+    cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
+    left join TBL_FACULTIES TF on TF.ID = TS.FACULTY_ID
+    where
+      %2
+      ((:FACULTY_ID=0) or (:FACULTY_ID=TS.FACULTY_ID)) and
+      ((:COUNTRY_ID=0) or (:COUNTRY_ID=TS.COUNTRY_ID)) and
+      ((:NO_COURSE=1 and TS.NUM_KURS is null) or
+       (:NO_COURSE=0 and ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))))
+  ) A
+) B
+%3)SQL")
+        .arg(years,
+             debtorsOnly
+                 ? QStringLiteral("TS.DOGOVOR_FROM is not null and TS.SUM_BY_YEAR is not null and")
+                 : QString(),
+             debtorsOnly ? QStringLiteral("where B.DUE_CENTS > B.PAID_CENTS\n"
+                                          "order by 10 desc, 2, 3, 4, 1")
+                         : QStringLiteral("order by 1"));
+}
+
+Balance BalanceQuery::student(int id, const QDate& on) const
+{
+    m_tr->startIfNeeded();
+    SqlStatement st;
+    st.setDatabase(m_db);
+    st.setTransaction(m_tr);
+    st.setSql(QString::fromUtf8(kStudentSql));
+    st.setParam(QStringLiteral("ID"), id);
+    st.execQuery();
+    Balance b;
+    if (!st.eof()) {
+        ContractTerms terms;
+        terms.from = st.value(0).toDate();
+        terms.to = st.value(1).toDate();
+        terms.perYearCents = ContractBalance::cents(st.value(2));
+        terms.fullCents = ContractBalance::cents(st.value(3));
+        b = ContractBalance::balance(terms, on, ContractBalance::cents(st.value(4)).value_or(0));
+    }
+    st.close();
+    return b;
+}
+
+QList<StudentBalanceRow> BalanceQuery::debtors(const QDate& on, const StudentFilter& filter) const
+{
+    return read(true, on, filter);
+}
+
+QList<StudentBalanceRow> BalanceQuery::all(const QDate& on, const StudentFilter& filter) const
+{
+    return read(false, on, filter);
+}
+
+QList<StudentBalanceRow> BalanceQuery::read(bool debtorsOnly, const QDate& on,
+                                            const StudentFilter& filter) const
+{
+    m_tr->startIfNeeded();
+    SqlStatement st;
+    st.setDatabase(m_db);
+    st.setTransaction(m_tr);
+    st.setSql(balancesSql(debtorsOnly));
+    st.setParam(QStringLiteral("ON_DATE"), on);
+    st.setParam(QStringLiteral("FACULTY_ID"), filter.faculty);
+    st.setParam(QStringLiteral("COUNTRY_ID"), filter.country);
+    st.setParam(QStringLiteral("NO_COURSE"), filter.course.has_value() ? 0 : 1);
+    st.setParam(QStringLiteral("ID_COURSE"), filter.course.value_or(StudentFilter::AllCourses));
+    st.execQuery();
+    QList<StudentBalanceRow> rows;
+    while (!st.eof()) {
+        StudentBalanceRow r;
+        r.id = st.value(0).toInt();
+        r.family = st.value(1).toString();
+        r.name = st.value(2).toString();
+        r.secondName = st.value(3).toString();
+        r.faculty = st.value(4).toString();
+        r.course = st.value(5);
+        r.contract = st.value(6).toString();
+        r.balance.known = !st.value(7).isNull();
+        r.balance.dueCents = st.value(7).toLongLong();
+        r.balance.paidCents = st.value(8).toLongLong();
+        r.lastPay = st.value(10).toDate();
+        rows.append(r);
+        st.next();
+    }
+    st.close();
+    return rows;
+}
