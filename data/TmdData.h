@@ -60,6 +60,9 @@ class TmdData : public QObject
 
     // Replaces the program's executable with the build the update server offers. Never throws.
     bool UpdateProgram();
+    // The update as the settings configure it, read here on the caller's thread; the copy may
+    // then run anywhere.
+    ProgramUpdater updater();
     QString executablePath() const;
     void setExecutablePath(const QString& path) { m_exePath = path; }
     bool startUpdatedProgram();
@@ -119,7 +122,6 @@ class TmdData : public QObject
     Dataset* makeList(const QString& name, const char* sql, const QString& sourceName,
                       DataSource*& source);
 
-    ProgramUpdater updater();
     QString updateServerUrl();
     QString updatePublicKey();
 

@@ -1,5 +1,7 @@
 #include "update/ExecutableReplacer.h"
 
+#include "update/UpdateResult.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,10 +22,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::runtime_error failure(const QString& what, const std::error_code& code)
+bool refusedByRights(const std::error_code& code)
 {
-    return std::runtime_error(
+    return code == std::errc::permission_denied || code == std::errc::operation_not_permitted ||
+           code == std::errc::read_only_file_system;
+}
+
+UpdateError failure(const QString& what, const std::error_code& code)
+{
+    return UpdateError(
+        refusedByRights(code) ? UpdateResult::NoRights : UpdateResult::Failed,
         QStringLiteral("%1: %2").arg(what, QString::fromStdString(code.message())).toStdString());
+}
+
+// Whether this process may create files in folder (the kernel's answer, root included).
+bool folderWritable(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    return ::access(QFile::encodeName(folder).constData(), W_OK) == 0;
+#else
+    return QFileInfo(folder).isWritable();
+#endif
 }
 
 #ifdef Q_OS_UNIX
@@ -104,9 +123,11 @@ std::unique_ptr<QTemporaryFile> ExecutableReplacer::temporaryFile(const QString&
     auto file = std::make_unique<QTemporaryFile>(executable.dir().filePath(
         QStringLiteral(".%1.XXXXXX.%2").arg(executable.fileName(), suffix)));
     if (!file->open())
-        throw std::runtime_error(QStringLiteral("cannot create a file beside the executable: %1")
-                                     .arg(file->errorString())
-                                     .toStdString());
+        throw UpdateError(folderWritable(executable.absolutePath()) ? UpdateResult::Failed
+                                                                    : UpdateResult::NoRights,
+                          QStringLiteral("cannot create a file beside the executable: %1")
+                              .arg(file->errorString())
+                              .toStdString());
     return file;
 }
 

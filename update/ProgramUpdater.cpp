@@ -49,6 +49,31 @@ QString shownServer(const QString& serverUrl)
     return QUrl(serverUrl).toString(QUrl::RemoveUserInfo);
 }
 
+// The server as the user is told it: the host, with the port when it is not the usual one.
+QString serverName(const QString& serverUrl)
+{
+    const QUrl url(serverUrl);
+    const int port = url.port(80);
+    return port == 80 ? url.host() : QStringLiteral("%1:%2").arg(url.host()).arg(port);
+}
+
+UpdateResult resultOf(TransferEnd end)
+{
+    switch (end) {
+    case TransferEnd::Answered:
+        break;
+    case TransferEnd::NoConnection:
+        return UpdateResult::NoConnection;
+    case TransferEnd::NoAnswer:
+        return UpdateResult::NoAnswer;
+    case TransferEnd::ConnectionLost:
+        return UpdateResult::ConnectionLost;
+    case TransferEnd::Cancelled:
+        return UpdateResult::Cancelled;
+    }
+    return UpdateResult::Failed;
+}
+
 // Far more than a detached signature takes; the check refuses anything but its exact size.
 constexpr qint64 SignatureMaxSize = 4096;
 
@@ -96,66 +121,115 @@ QString ProgramUpdater::archiveUrl(const QString& version) const
            QString::fromLatin1(encoded) + QStringLiteral(".zip");
 }
 
-bool ProgramUpdater::UpdateProgram() const
+void ProgramUpdater::setTimeouts(int connectSeconds, int stallSeconds)
+{
+    m_connectSeconds = connectSeconds;
+    m_stallSeconds = stallSeconds;
+}
+
+UpdateOutcome ProgramUpdater::run(const std::atomic_bool* cancel,
+                                  const UpdateProgressHandler& progress) const
+{
+    UpdateOutcome outcome;
+    outcome.server = serverName(m_serverUrl);
+    const QString server = shownServer(m_serverUrl);
+    try {
+        outcome.result = install(cancel, progress, outcome.version);
+        return outcome;
+    } catch (const UpdateError& e) {
+        outcome.result = e.result();
+        outcome.detail = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+        outcome.detail = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    if (outcome.detail.isEmpty())
+        qCWarning(lcUpdate, "update from %s to version %s failed", qUtf8Printable(server),
+                  qUtf8Printable(outcome.version));
+    else
+        qCWarning(lcUpdate, "update from %s to version %s failed: %s", qUtf8Printable(server),
+                  qUtf8Printable(outcome.version), qUtf8Printable(outcome.detail));
+    return outcome;
+}
+
+UpdateResult ProgramUpdater::install(const std::atomic_bool* cancel,
+                                     const UpdateProgressHandler& progress, QString& version) const
 {
     const QString server = shownServer(m_serverUrl);
-    QString version;
-    try {
-        const QString fileName = QFileInfo(m_executablePath).fileName();
-
-        QStringList versionList;
-        GetUrlText(versionListUrl(), versionList, m_maxSize);
-        for (QString& line : versionList)
-            line = lowerLatinLetters(line);
-
-        version = valueOf(versionList, fileName);
-        if (version == m_runningVersion)
+    const QString fileName = QFileInfo(m_executablePath).fileName();
+    auto report = [&progress](UpdateStage stage, qint64 received, qint64 total) {
+        if (progress)
+            progress(stage, received, total);
+    };
+    auto cancelled = [cancel, &server] {
+        if (!cancel || !cancel->load())
             return false;
-        if (version.isEmpty() && !versionList.isEmpty())
-            qCWarning(lcUpdate, "update from %s: the version list names no build of %s",
-                      qUtf8Printable(server), qUtf8Printable(fileName));
-
-        const ExecutableReplacer replacer(m_executablePath);
-        const auto archive = replacer.temporaryFile(QStringLiteral("zip"));
-        const bool answered = GetUrlFile(archiveUrl(version), *archive, m_maxSize);
-        if (!archive->flush())
-            throw std::runtime_error("cannot store the archive");
-        if (!answered || archive->size() == 0) {
-            qCWarning(lcUpdate, "update from %s: no archive of version %s", qUtf8Printable(server),
-                      qUtf8Printable(version));
-            return false;
-        }
-
-        const auto build = replacer.temporaryFile(QStringLiteral("new"));
-        if (!UnzipEntry(archive->fileName(), *build, fileName, m_maxSize) || build->size() == 0) {
-            qCWarning(lcUpdate, "update from %s: the archive of version %s holds no %s",
-                      qUtf8Printable(server), qUtf8Printable(version), qUtf8Printable(fileName));
-            return false;
-        }
-
-        QBuffer signature;
-        signature.open(QIODevice::WriteOnly);
-        UnzipEntry(archive->fileName(), signature, fileName + QStringLiteral(".sig"),
-                   SignatureMaxSize);
-        if (!verified(*build, signature.data())) {
-            qCWarning(lcUpdate, "update from %s: the build of version %s fails the signature check",
-                      qUtf8Printable(server), qUtf8Printable(version));
-            return false;
-        }
-
-        replacer.replaceWith(*build);
-        qCInfo(lcUpdate, "update from %s: version %s installed as %s", qUtf8Printable(server),
-               qUtf8Printable(version), qUtf8Printable(m_executablePath));
+        qCInfo(lcUpdate, "update from %s: cancelled", qUtf8Printable(server));
         return true;
-    } catch (const std::exception& e) {
-        qCWarning(lcUpdate, "update from %s to version %s failed: %s", qUtf8Printable(server),
-                  qUtf8Printable(version), e.what());
-        return false;
-    } catch (...) {
-        qCWarning(lcUpdate, "update from %s to version %s failed", qUtf8Printable(server),
+    };
+    TransferOptions options;
+    options.connectTimeoutSeconds = m_connectSeconds;
+    options.stallSeconds = m_stallSeconds;
+    options.cancel = cancel;
+
+    report(UpdateStage::CheckingVersion, 0, -1);
+    QStringList versionList;
+    const TransferEnd listed = GetUrlText(versionListUrl(), versionList, m_maxSize, options);
+    if (listed != TransferEnd::Answered)
+        return resultOf(listed);
+    for (QString& line : versionList)
+        line = lowerLatinLetters(line);
+
+    version = valueOf(versionList, fileName);
+    if (version == m_runningVersion)
+        return UpdateResult::UpToDate;
+    if (version.isEmpty() && !versionList.isEmpty())
+        qCWarning(lcUpdate, "update from %s: the version list names no build of %s",
+                  qUtf8Printable(server), qUtf8Printable(fileName));
+    if (cancelled())
+        return UpdateResult::Cancelled;
+
+    const ExecutableReplacer replacer(m_executablePath);
+    const auto archive = replacer.temporaryFile(QStringLiteral("zip"));
+    report(UpdateStage::Downloading, 0, -1);
+    options.progress = [&report](qint64 received, qint64 total) {
+        report(UpdateStage::Downloading, received, total);
+    };
+    const TransferEnd downloaded = GetUrlFile(archiveUrl(version), *archive, m_maxSize, options);
+    if (!archive->flush())
+        throw std::runtime_error("cannot store the archive");
+    if (downloaded != TransferEnd::Answered || archive->size() == 0) {
+        qCWarning(lcUpdate, "update from %s: no archive of version %s", qUtf8Printable(server),
                   qUtf8Printable(version));
-        return false;
+        return downloaded == TransferEnd::Answered ? UpdateResult::NoBuild : resultOf(downloaded);
     }
+    if (cancelled())
+        return UpdateResult::Cancelled;
+
+    report(UpdateStage::Installing, archive->size(), archive->size());
+    const auto build = replacer.temporaryFile(QStringLiteral("new"));
+    if (!UnzipEntry(archive->fileName(), *build, fileName, m_maxSize) || build->size() == 0) {
+        qCWarning(lcUpdate, "update from %s: the archive of version %s holds no %s",
+                  qUtf8Printable(server), qUtf8Printable(version), qUtf8Printable(fileName));
+        return UpdateResult::NoBuild;
+    }
+
+    QBuffer signature;
+    signature.open(QIODevice::WriteOnly);
+    UnzipEntry(archive->fileName(), signature, fileName + QStringLiteral(".sig"), SignatureMaxSize);
+    if (!verified(*build, signature.data())) {
+        qCWarning(lcUpdate, "update from %s: the build of version %s fails the signature check",
+                  qUtf8Printable(server), qUtf8Printable(version));
+        return UpdateResult::BadSignature;
+    }
+    // The last moment a cancel is heard: past it the build is put in place in one step.
+    if (cancelled())
+        return UpdateResult::Cancelled;
+
+    replacer.replaceWith(*build);
+    qCInfo(lcUpdate, "update from %s: version %s installed as %s", qUtf8Printable(server),
+           qUtf8Printable(version), qUtf8Printable(m_executablePath));
+    return UpdateResult::Installed;
 }
 
 bool ProgramUpdater::startNewInstance() const

@@ -1,5 +1,7 @@
 #include "update/UnzipEntry.h"
 
+#include "update/UpdateResult.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -24,9 +26,15 @@ struct SourceFreer
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 
-std::runtime_error zipError(zip_error_t* error)
+// The archive's own faults: what the server sent is no usable build.
+UpdateError badArchive(const std::string& what)
 {
-    std::runtime_error result(zip_error_strerror(error));
+    return UpdateError(UpdateResult::NoBuild, what);
+}
+
+UpdateError zipError(zip_error_t* error)
+{
+    UpdateError result = badArchive(zip_error_strerror(error));
     zip_error_fini(error);
     return result;
 }
@@ -64,9 +72,10 @@ std::unique_ptr<zip_t, ArchiveCloser> openArchive(const QString& path)
     return archive;
 }
 
-std::runtime_error tooLarge(qint64 maxSize)
+UpdateError tooLarge(qint64 maxSize)
 {
-    return std::runtime_error(
+    return UpdateError(
+        UpdateResult::TooLarge,
         QStringLiteral("archive entry is larger than %1 bytes").arg(maxSize).toStdString());
 }
 
@@ -75,12 +84,12 @@ void copyEntry(zip_t* archive, zip_uint64_t index, QIODevice& output, qint64 max
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-        throw std::runtime_error(zip_strerror(archive));
+        throw badArchive(zip_strerror(archive));
     if (stat.size > zip_uint64_t(maxSize))
         throw tooLarge(maxSize);
     std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(archive, index, 0));
     if (!entry)
-        throw std::runtime_error(zip_strerror(archive));
+        throw badArchive(zip_strerror(archive));
 
     // The stored size is only a claim, within the cap: the bytes are counted as they inflate.
     char buffer[64 * 1024];
@@ -88,11 +97,11 @@ void copyEntry(zip_t* archive, zip_uint64_t index, QIODevice& output, qint64 max
     for (;;) {
         const zip_int64_t got = zip_fread(entry.get(), buffer, sizeof buffer);
         if (got < 0)
-            throw std::runtime_error(zip_file_strerror(entry.get()));
+            throw badArchive(zip_file_strerror(entry.get()));
         if (got == 0)
             break;
         if (zip_uint64_t(got) > stat.size - zip_uint64_t(done))
-            throw std::runtime_error("archive entry inflates beyond its stored size");
+            throw badArchive("archive entry inflates beyond its stored size");
         if (output.write(buffer, got) != got)
             throw std::runtime_error(QStringLiteral("cannot store the archive entry: %1")
                                          .arg(output.errorString())
@@ -100,7 +109,7 @@ void copyEntry(zip_t* archive, zip_uint64_t index, QIODevice& output, qint64 max
         done += got;
     }
     if (zip_uint64_t(done) != stat.size)
-        throw std::runtime_error("archive entry does not match its stored size");
+        throw badArchive("archive entry does not match its stored size");
 }
 
 } // namespace

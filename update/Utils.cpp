@@ -1,12 +1,14 @@
 #include "update/Utils.h"
 
 #include "update/UpdateLog.h"
+#include "update/UpdateResult.h"
 
 #include <QByteArray>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -15,8 +17,6 @@
 #include <string>
 
 namespace {
-
-constexpr long TransferTimeoutSeconds = 90;
 
 struct CurlDeleter
 {
@@ -30,12 +30,26 @@ struct Transfer
     std::function<void(const char*, qint64)> sink;
     qint64 maxSize = 0;
     qint64 received = 0;
+    const TransferOptions* options = nullptr;
+    qint64 seen = -1;
+    bool cancelled = false;
+    bool stalled = false;
+    // When the body last grew, or the transfer began.
+    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
     std::exception_ptr error;
+
+    bool cancelRequested()
+    {
+        if (options->cancel && options->cancel->load())
+            cancelled = true;
+        return cancelled;
+    }
 };
 
-std::runtime_error tooLarge(qint64 maxSize)
+UpdateError tooLarge(qint64 maxSize)
 {
-    return std::runtime_error(
+    return UpdateError(
+        UpdateResult::TooLarge,
         QStringLiteral("the answer is larger than %1 bytes").arg(maxSize).toStdString());
 }
 
@@ -43,6 +57,8 @@ size_t receiveBody(char* data, size_t size, size_t count, void* userData)
 {
     auto* transfer = static_cast<Transfer*>(userData);
     const qint64 length = qint64(size * count);
+    if (transfer->cancelRequested())
+        return 0;
     try {
         // A body without a length is only known to be too large once it is.
         if (length > transfer->maxSize - transfer->received)
@@ -54,6 +70,47 @@ size_t receiveBody(char* data, size_t size, size_t count, void* userData)
         // Must not unwind through the C library; rethrown once the transfer has stopped.
         transfer->error = std::current_exception();
         return 0;
+    }
+}
+
+// Called by the client about once a second even while nothing arrives: where a cancel is seen.
+int watchTransfer(void* userData, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
+{
+    auto* transfer = static_cast<Transfer*>(userData);
+    if (transfer->cancelRequested())
+        return 1;
+    const auto clock = std::chrono::steady_clock::now();
+    if (now == transfer->seen) {
+        transfer->stalled =
+            clock - transfer->lastByte >= std::chrono::seconds(transfer->options->stallSeconds);
+        return transfer->stalled ? 1 : 0;
+    }
+    transfer->seen = now;
+    transfer->lastByte = clock;
+    if (!transfer->options->progress)
+        return 0;
+    try {
+        transfer->options->progress(qint64(now), total > 0 ? qint64(total) : -1);
+        return 0;
+    } catch (...) {
+        transfer->error = std::current_exception();
+        return 1;
+    }
+}
+
+TransferEnd endOf(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return TransferEnd::Answered;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransferEnd::NoConnection;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferEnd::NoAnswer;
+    default:
+        return TransferEnd::ConnectionLost;
     }
 }
 
@@ -84,8 +141,8 @@ QByteArray shownUrl(const QString& url)
     return QUrl(url).toString(QUrl::RemoveUserInfo).toUtf8();
 }
 
-// True when an answer came, false on a transport failure.
-bool httpGet(const QString& url, qint64 maxSize, std::function<void(const char*, qint64)> sink)
+TransferEnd httpGet(const QString& url, qint64 maxSize, const TransferOptions& options,
+                    std::function<void(const char*, qint64)> sink)
 {
     if (maxSize <= 0)
         throw std::runtime_error("no size is allowed for the answer");
@@ -95,11 +152,13 @@ bool httpGet(const QString& url, qint64 maxSize, std::function<void(const char*,
     Transfer transfer;
     transfer.sink = std::move(sink);
     transfer.maxSize = maxSize;
+    transfer.options = &options;
     const std::string address = url.toStdString();
     setOption(curl.get(), CURLOPT_URL, address.c_str());
     setOption(curl.get(), CURLOPT_HTTPGET, 1L);
     setOption(curl.get(), CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
-    setOption(curl.get(), CURLOPT_TIMEOUT, TransferTimeoutSeconds);
+    setOption(curl.get(), CURLOPT_TIMEOUT, long(options.totalTimeoutSeconds));
+    setOption(curl.get(), CURLOPT_CONNECTTIMEOUT, long(options.connectTimeoutSeconds));
     setOption(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
     // Go straight to the server, whatever proxy the environment names.
     setOption(curl.get(), CURLOPT_NOPROXY, "*");
@@ -109,21 +168,34 @@ bool httpGet(const QString& url, qint64 maxSize, std::function<void(const char*,
     setOption(curl.get(), CURLOPT_WRITEFUNCTION, &receiveBody);
     setOption(curl.get(), CURLOPT_WRITEDATA, &transfer);
     setOption(curl.get(), CURLOPT_ERRORBUFFER, failure);
+    setOption(curl.get(), CURLOPT_NOPROGRESS, 0L);
+    setOption(curl.get(), CURLOPT_XFERINFOFUNCTION, &watchTransfer);
+    setOption(curl.get(), CURLOPT_XFERINFODATA, &transfer);
 
     const CURLcode code = curl_easy_perform(curl.get());
     if (transfer.error)
         std::rethrow_exception(transfer.error);
+    if (transfer.cancelled) {
+        qCInfo(lcUpdate, "GET %s: cancelled", shownUrl(url).constData());
+        return TransferEnd::Cancelled;
+    }
+    if (transfer.stalled) {
+        // A server that accepts and then stays silent ends the transfer, not the user's patience.
+        qCWarning(lcUpdate, "GET %s: no answer: nothing received for %d seconds",
+                  shownUrl(url).constData(), transfer.options->stallSeconds);
+        return TransferEnd::NoAnswer;
+    }
     if (code == CURLE_FILESIZE_EXCEEDED)
         throw tooLarge(maxSize);
     if (code != CURLE_OK) {
         qCWarning(lcUpdate, "GET %s: no answer: %s", shownUrl(url).constData(),
                   failure[0] != '\0' ? failure : curl_easy_strerror(code));
-        return false;
+        return endOf(code);
     }
     long status = 0;
     if (curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 400)
         qCWarning(lcUpdate, "GET %s: the server answered %ld", shownUrl(url).constData(), status);
-    return true;
+    return TransferEnd::Answered;
 }
 
 QStringList splitLines(const QByteArray& body)
@@ -145,17 +217,22 @@ QStringList splitLines(const QByteArray& body)
 
 } // namespace
 
-void GetUrlText(const QString& url, QStringList& lines, qint64 maxSize)
+TransferEnd GetUrlText(const QString& url, QStringList& lines, qint64 maxSize,
+                       const TransferOptions& options)
 {
     QByteArray body;
-    if (httpGet(url, maxSize,
-                [&body](const char* data, qint64 length) { body.append(data, length); }))
+    const TransferEnd end =
+        httpGet(url, maxSize, options,
+                [&body](const char* data, qint64 length) { body.append(data, length); });
+    if (end == TransferEnd::Answered)
         lines = splitLines(body);
+    return end;
 }
 
-bool GetUrlFile(const QString& url, QIODevice& target, qint64 maxSize)
+TransferEnd GetUrlFile(const QString& url, QIODevice& target, qint64 maxSize,
+                       const TransferOptions& options)
 {
-    return httpGet(url, maxSize, [&target](const char* data, qint64 length) {
+    return httpGet(url, maxSize, options, [&target](const char* data, qint64 length) {
         if (target.write(data, length) != length)
             throw std::runtime_error(QStringLiteral("cannot store the answer: %1")
                                          .arg(target.errorString())

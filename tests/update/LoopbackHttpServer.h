@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -29,12 +30,16 @@ struct HttpReply
         // streamSize bytes of 'x', made as the client takes them, with or without a length
         Stream,
         StreamUnannounced,
+        Stall,   // read the request, then keep the connection open and say nothing
+        Trickle, // announce the whole body, send trickleChunk bytes now and every trickleMs
     };
     int status = 200;
     QByteArray body{};
     QByteArray extraHeaders{}; // e.g. "Location: /x\r\n"
     Mode mode = Answer;
     qint64 streamSize = 0;
+    qint64 trickleChunk = 0;
+    int trickleMs = 0;
 };
 
 Q_DECLARE_METATYPE(HttpReply)
@@ -149,6 +154,8 @@ class LoopbackHttpServer
             socket->abort();
             return;
         }
+        if (reply.mode == HttpReply::Stall)
+            return;
         const QByteArray reason = reply.status < 400 ? "OK" : "Error";
         const bool streamed =
             reply.mode == HttpReply::Stream || reply.mode == HttpReply::StreamUnannounced;
@@ -161,6 +168,10 @@ class LoopbackHttpServer
                       lengthHeader + reply.extraHeaders + "\r\n");
         if (streamed) {
             stream(socket, length);
+            return;
+        }
+        if (reply.mode == HttpReply::Trickle) {
+            trickle(socket, reply);
             return;
         }
         const QByteArray body =
@@ -188,6 +199,30 @@ class LoopbackHttpServer
         };
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, feed);
         feed();
+    }
+
+    // A piece of the body at a time on a timer, as a slow line would deliver it.
+    void trickle(QTcpSocket* socket, const HttpReply& reply)
+    {
+        auto* timer = new QTimer(socket);
+        auto sent = std::make_shared<qint64>(0);
+        auto send = [this, socket, timer, sent, reply] {
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            const QByteArray piece = reply.body.mid(*sent, reply.trickleChunk);
+            socket->write(piece);
+            *sent += piece.size();
+            m_bodyBytesSent += piece.size();
+            if (*sent >= reply.body.size()) {
+                timer->stop();
+                socket->disconnectFromHost();
+            }
+        };
+        QObject::connect(timer, &QTimer::timeout, socket, send);
+        timer->start(reply.trickleMs);
+        send();
     }
 
     QThread m_thread;

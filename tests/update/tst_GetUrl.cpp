@@ -4,7 +4,11 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
 #include <stdexcept>
+
+Q_DECLARE_METATYPE(TransferEnd)
 
 namespace {
 
@@ -21,6 +25,10 @@ class TestGetUrl : public QObject
     void answerReplacesTarget();
     void transportFailureKeepsTarget_data();
     void transportFailureKeepsTarget();
+    void cancelStopsTransfer_data();
+    void cancelStopsTransfer();
+    void progressCountsTheBody_data();
+    void progressCountsTheBody();
     void plainHttp10GetWithoutProxy();
     void bodyOverCapRefusedUnread_data();
     void bodyOverCapRefusedUnread();
@@ -61,7 +69,7 @@ void TestGetUrl::answerReplacesTarget()
 
     QBuffer data;
     data.open(QIODevice::WriteOnly);
-    QVERIFY(GetUrlFile(server.baseUrl() + "/list?x=1", data, Cap));
+    QCOMPARE(GetUrlFile(server.baseUrl() + "/list?x=1", data, Cap), TransferEnd::Answered);
     QCOMPARE(data.data(), reply.body);
 
     QCOMPARE(server.targets(), (QList<QByteArray>{"/list?x=1", "/list?x=1"}));
@@ -70,14 +78,18 @@ void TestGetUrl::answerReplacesTarget()
 void TestGetUrl::transportFailureKeepsTarget_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::newRow("connection closed without answer") << int(HttpReply::Drop);
-    QTest::newRow("body cut short") << int(HttpReply::CutShort);
-    QTest::newRow("nothing listening") << -1;
+    QTest::addColumn<TransferEnd>("end");
+    QTest::newRow("connection closed without answer")
+        << int(HttpReply::Drop) << TransferEnd::ConnectionLost;
+    QTest::newRow("body cut short") << int(HttpReply::CutShort) << TransferEnd::ConnectionLost;
+    QTest::newRow("nothing listening") << -1 << TransferEnd::NoConnection;
+    QTest::newRow("accepted, then silent") << int(HttpReply::Stall) << TransferEnd::NoAnswer;
 }
 
 void TestGetUrl::transportFailureKeepsTarget()
 {
     QFETCH(int, mode);
+    QFETCH(TransferEnd, end);
 
     LoopbackHttpServer server;
     HttpReply reply{200, QByteArray(100000, 'x')};
@@ -87,13 +99,85 @@ void TestGetUrl::transportFailureKeepsTarget()
         server.setFallback(reply);
     const QString url = (mode < 0 ? LoopbackHttpServer::closedPortUrl() : server.baseUrl()) + "/f";
 
+    TransferOptions options;
+    options.stallSeconds = 1;
     QStringList text{"kept"};
-    GetUrlText(url, text, Cap);
+    QCOMPARE(GetUrlText(url, text, Cap, options), end);
     QCOMPARE(text, QStringList{"kept"});
 
     QBuffer data;
     data.open(QIODevice::WriteOnly);
-    QVERIFY(!GetUrlFile(url, data, Cap));
+    QCOMPARE(GetUrlFile(url, data, Cap, options), end);
+}
+
+void TestGetUrl::cancelStopsTransfer_data()
+{
+    QTest::addColumn<HttpReply>("reply");
+    QTest::newRow("silent server") << HttpReply{200, {}, {}, HttpReply::Stall};
+    QTest::newRow("body trickling in")
+        << HttpReply{200, QByteArray(1000, 'x'), {}, HttpReply::Trickle, 0, 10, 500};
+}
+
+void TestGetUrl::cancelStopsTransfer()
+{
+    QFETCH(HttpReply, reply);
+    LoopbackHttpServer server;
+    server.setReply("/f", reply);
+
+    // Far past anything the test waits: only the cancel can end the transfer in time.
+    TransferOptions options;
+    options.stallSeconds = 600;
+    options.totalTimeoutSeconds = 600;
+    std::atomic_bool cancel = false;
+    options.cancel = &cancel;
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    std::atomic<TransferEnd> end = TransferEnd::Answered;
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { end = GetUrlFile(server.baseUrl() + "/f", data, Cap, options); }));
+    worker->start();
+    QTRY_COMPARE(server.targets().size(), 1);
+    QTest::qWait(300);
+    cancel = true;
+    QVERIFY(worker->wait(5000));
+    QCOMPARE(end.load(), TransferEnd::Cancelled);
+    QVERIFY(data.size() < reply.body.size() || reply.body.isEmpty());
+}
+
+void TestGetUrl::progressCountsTheBody_data()
+{
+    QTest::addColumn<HttpReply>("reply");
+    QTest::addColumn<qint64>("total");
+    const QByteArray body(40000, 'x');
+    QTest::newRow("announced, trickled")
+        << HttpReply{200, body, {}, HttpReply::Trickle, 0, 8000, 50} << qint64(body.size());
+    QTest::newRow("not announced")
+        << HttpReply{200, {}, {}, HttpReply::StreamUnannounced, qint64(body.size())} << qint64(-1);
+}
+
+void TestGetUrl::progressCountsTheBody()
+{
+    QFETCH(HttpReply, reply);
+    QFETCH(qint64, total);
+    LoopbackHttpServer server;
+    server.setReply("/f", reply);
+
+    QList<QPair<qint64, qint64>> reports;
+    TransferOptions options;
+    options.progress = [&reports](qint64 received, qint64 announced) {
+        reports.append({received, announced});
+    };
+    QBuffer data;
+    data.open(QIODevice::WriteOnly);
+    QCOMPARE(GetUrlFile(server.baseUrl() + "/f", data, Cap, options), TransferEnd::Answered);
+    QVERIFY(!reports.isEmpty());
+    for (qsizetype i = 1; i < reports.size(); ++i)
+        QVERIFY(reports[i].first > reports[i - 1].first);
+    QCOMPARE(reports.last().first, data.size());
+    // The first report may come before the headers; once they are in, the total is theirs.
+    QCOMPARE(reports.last().second, total);
+    if (reply.mode == HttpReply::Trickle)
+        QVERIFY2(reports.size() >= 3, QByteArray::number(reports.size()));
 }
 
 void TestGetUrl::plainHttp10GetWithoutProxy()
@@ -148,7 +232,7 @@ void TestGetUrl::bodyOverCapRefusedUnread()
     if (accepted) {
         GetUrlText(url, text, Cap);
         QCOMPARE(text, QStringList{QString(Cap, 'x')});
-        QVERIFY(GetUrlFile(url, data, Cap));
+        QCOMPARE(GetUrlFile(url, data, Cap), TransferEnd::Answered);
         QCOMPARE(data.data(), QByteArray(Cap, 'x'));
         return;
     }

@@ -20,6 +20,8 @@
 
 using namespace UpdateFixtures;
 
+Q_DECLARE_METATYPE(UpdateResult)
+
 namespace {
 
 // Small enough that a test can go past it; large enough for the script builds.
@@ -153,9 +155,10 @@ enum ServerMode
 // What stands in the way of installing the new build.
 enum Obstacle
 {
-    FileSizeLimit,      // the disk refuses the new build part-way through
-    FolderAtBackupName, // the backup cannot be kept
-    ImmutableExecutable // no link to it, and the final rename over it is refused
+    FileSizeLimit,       // the disk refuses the new build part-way through
+    FolderAtBackupName,  // the backup cannot be kept
+    ImmutableExecutable, // no link to it, and the final rename over it is refused
+    ImmutableFolder      // nothing may be created beside the executable
 };
 
 } // namespace
@@ -173,6 +176,9 @@ class TestProgramUpdater : public QObject
     void refusesAndKeepsExecutable();
     void refusedWriteKeepsExecutable_data();
     void refusedWriteKeepsExecutable();
+    void silentServerCancelledOrTimedOut_data();
+    void silentServerCancelledOrTimedOut();
+    void slowDownloadReportsProgress();
     void releaseToolArchiveInstalls();
     void backupName_data();
     void backupName();
@@ -283,6 +289,7 @@ void TestProgramUpdater::refusesAndKeepsExecutable_data()
     QTest::addColumn<HttpReply>("archiveReply");
     QTest::addColumn<QString>("publicKey");
     QTest::addColumn<QList<QByteArray>>("targets");
+    QTest::addColumn<UpdateResult>("result");
 
     const QString key = m_keys.publicText();
     const HttpReply list{200, "selvora=1.0.0.3\r\n"};
@@ -293,66 +300,75 @@ void TestProgramUpdater::refusesAndKeepsExecutable_data()
     auto zipReply = [](const Entries& entries) { return HttpReply{200, makeZip(entries)}; };
 
     QTest::newRow("server drops every connection")
-        << int(DropAll) << list << good << key << QList<QByteArray>{};
+        << int(DropAll) << list << good << key << QList<QByteArray>{}
+        << UpdateResult::ConnectionLost;
     QTest::newRow("nothing listening on the port")
-        << int(NoServer) << list << good << key << QList<QByteArray>{};
+        << int(NoServer) << list << good << key << QList<QByteArray>{}
+        << UpdateResult::NoConnection;
     QTest::newRow("same version as running: one request only")
         << int(Serve) << HttpReply{200, "selvora=1.0.0.2\r\n"} << good << key
-        << QList<QByteArray>{ListTarget};
+        << QList<QByteArray>{ListTarget} << UpdateResult::UpToDate;
     QTest::newRow("error page instead of the version list")
-        << int(Serve) << html << good << key << QList<QByteArray>{ListTarget, archiveTarget("")};
+        << int(Serve) << html << good << key << QList<QByteArray>{ListTarget, archiveTarget("")}
+        << UpdateResult::NoBuild;
     QTest::newRow("version list without our line")
         << int(Serve) << HttpReply{200, "other.exe=2.0.0.0\r\nselvora.old=1.0.0.3\r\nselvora\r\n"}
-        << good << key << QList<QByteArray>{ListTarget, archiveTarget("")};
-    QTest::newRow("error page instead of the archive") << int(Serve) << list << html << key << both;
+        << good << key << QList<QByteArray>{ListTarget, archiveTarget("")} << UpdateResult::NoBuild;
+    QTest::newRow("error page instead of the archive")
+        << int(Serve) << list << html << key << both << UpdateResult::NoBuild;
     QTest::newRow("archive body is not a zip")
-        << int(Serve) << list << HttpReply{200, "PK but not really"} << key << both;
+        << int(Serve) << list << HttpReply{200, "PK but not really"} << key << both
+        << UpdateResult::NoBuild;
     QTest::newRow("archive cut in half")
-        << int(Serve) << list << HttpReply{200, good.body.left(good.body.size() / 2)} << key
-        << both;
+        << int(Serve) << list << HttpReply{200, good.body.left(good.body.size() / 2)} << key << both
+        << UpdateResult::NoBuild;
     HttpReply cutTransfer = good;
     cutTransfer.mode = HttpReply::CutShort;
-    QTest::newRow("transfer cut short") << int(Serve) << list << cutTransfer << key << both;
+    QTest::newRow("transfer cut short")
+        << int(Serve) << list << cutTransfer << key << both << UpdateResult::ConnectionLost;
     QTest::newRow("executable inside a folder")
         << int(Serve) << list
-        << zipReply({{"bin/Selvora", m_newBuild}, {"bin/Selvora.sig", signature}}) << key << both;
+        << zipReply({{"bin/Selvora", m_newBuild}, {"bin/Selvora.sig", signature}}) << key << both
+        << UpdateResult::NoBuild;
     QTest::newRow("executable under another name")
         << int(Serve) << list
-        << zipReply({{"Selvora-1.0.0.3", m_newBuild}, {"Selvora.sig", signature}}) << key << both;
-    QTest::newRow("signature missing")
-        << int(Serve) << list << zipReply({{"Selvora", m_newBuild}}) << key << both;
+        << zipReply({{"Selvora-1.0.0.3", m_newBuild}, {"Selvora.sig", signature}}) << key << both
+        << UpdateResult::NoBuild;
+    QTest::newRow("signature missing") << int(Serve) << list << zipReply({{"Selvora", m_newBuild}})
+                                       << key << both << UpdateResult::BadSignature;
     QTest::newRow("signature inside a folder")
         << int(Serve) << list << zipReply({{"Selvora", m_newBuild}, {"sig/Selvora.sig", signature}})
-        << key << both;
+        << key << both << UpdateResult::BadSignature;
     QTest::newRow("signed with another key")
         << int(Serve) << list
         << zipReply({{"Selvora", m_newBuild}, {"Selvora.sig", m_otherKeys.sign(m_newBuild)}}) << key
-        << both;
+        << both << UpdateResult::BadSignature;
     QTest::newRow("build altered after signing")
         << int(Serve) << list
         << zipReply({{"Selvora", m_newBuild + "rm -rf ~\n"}, {"Selvora.sig", signature}}) << key
-        << both;
+        << both << UpdateResult::BadSignature;
     QTest::newRow("public key setting is no key")
-        << int(Serve) << list << good << QString("not a key") << both;
+        << int(Serve) << list << good << QString("not a key") << both << UpdateResult::BadSignature;
 
     const qint64 huge = qint64(256) * 1024 * 1024;
     QTest::newRow("archive announced larger than the cap")
-        << int(Serve) << list << HttpReply{200, {}, {}, HttpReply::Stream, huge} << key << both;
+        << int(Serve) << list << HttpReply{200, {}, {}, HttpReply::Stream, huge} << key << both
+        << UpdateResult::TooLarge;
     QTest::newRow("archive without a length, larger than the cap")
         << int(Serve) << list << HttpReply{200, {}, {}, HttpReply::StreamUnannounced, huge} << key
-        << both;
+        << both << UpdateResult::TooLarge;
     QTest::newRow("version list larger than the cap")
         << int(Serve) << HttpReply{200, {}, {}, HttpReply::StreamUnannounced, huge} << good << key
-        << QList<QByteArray>{ListTarget};
+        << QList<QByteArray>{ListTarget} << UpdateResult::TooLarge;
     // A few kilobytes of archive that unpack past the cap, correctly signed.
     const QByteArray large = m_newBuild + QByteArray(Cap, '#');
     QTest::newRow("signed build larger than the cap")
         << int(Serve) << list << zipReply({{"Selvora", large}, {"Selvora.sig", m_keys.sign(large)}})
-        << key << both;
+        << key << both << UpdateResult::TooLarge;
     const QByteArray bomb = makeZip({{"Selvora", large}, {"Selvora.sig", m_keys.sign(large)}});
     QTest::newRow("build stored as small, inflating past it")
         << int(Serve) << list << HttpReply{200, withDeclaredSize(bomb, quint32(m_newBuild.size()))}
-        << key << both;
+        << key << both << UpdateResult::NoBuild;
 }
 
 void TestProgramUpdater::refusesAndKeepsExecutable()
@@ -362,6 +378,7 @@ void TestProgramUpdater::refusesAndKeepsExecutable()
     QFETCH(HttpReply, archiveReply);
     QFETCH(QString, publicKey);
     QFETCH(QList<QByteArray>, targets);
+    QFETCH(UpdateResult, result);
 
     QTemporaryDir folder;
     const QString executable = folder.filePath("Selvora");
@@ -377,11 +394,14 @@ void TestProgramUpdater::refusesAndKeepsExecutable()
         serverMode == NoServer ? LoopbackHttpServer::closedPortUrl() : server.baseUrl();
 
     QStringList warnings;
+    UpdateOutcome outcome;
     {
         const MessageCapture capture;
-        QVERIFY(!ProgramUpdater(url, publicKey, executable, "1.0.0.2", Cap).UpdateProgram());
+        outcome = ProgramUpdater(url, publicKey, executable, "1.0.0.2", Cap).run();
         warnings = MessageCapture::lines();
     }
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(outcome.server, QUrl(url).authority());
     QCOMPARE(server.targets(), targets);
     // Refused once past the cap, not read whole: what the server sent is the cap plus buffers.
     QVERIFY2(server.bodyBytesSent() < 32 * Cap, QByteArray::number(server.bodyBytesSent()));
@@ -405,15 +425,22 @@ void TestProgramUpdater::refusedWriteKeepsExecutable_data()
     QTest::addColumn<int>("obstacle");
     QTest::addColumn<QStringList>("entriesAfter");
     QTest::addColumn<QString>("logged");
+    QTest::addColumn<UpdateResult>("result");
+    QTest::addColumn<int>("requests");
     QTest::newRow("disk refuses the write")
-        << int(FileSizeLimit) << QStringList{"Selvora"} << "cannot store the archive entry";
+        << int(FileSizeLimit) << QStringList{"Selvora"} << "cannot store the archive entry"
+        << UpdateResult::Failed << 2;
     QTest::newRow("backup name taken by a folder")
         << int(FolderAtBackupName) << QStringList{"Selvora", "Selvora.exo"}
-        << "cannot keep the previous build";
+        << "cannot keep the previous build" << UpdateResult::Failed << 2;
     // The backup falls back to a copy; the build is written and synced, then refused the path.
     QTest::newRow("executable protected: the final rename is refused")
         << int(ImmutableExecutable) << QStringList{"Selvora", "Selvora.exo"}
-        << "cannot put the new build in place";
+        << "cannot put the new build in place" << UpdateResult::NoRights << 2;
+    // Found out before the download is asked for.
+    QTest::newRow("folder protected: nothing can be written beside it")
+        << int(ImmutableFolder) << QStringList{"Selvora"}
+        << "cannot create a file beside the executable" << UpdateResult::NoRights << 1;
 }
 
 void TestProgramUpdater::refusedWriteKeepsExecutable()
@@ -421,6 +448,8 @@ void TestProgramUpdater::refusedWriteKeepsExecutable()
     QFETCH(int, obstacle);
     QFETCH(QStringList, entriesAfter);
     QFETCH(QString, logged);
+    QFETCH(UpdateResult, result);
+    QFETCH(int, requests);
 
     QTemporaryDir folder;
     const QString executable = folder.filePath("Selvora");
@@ -429,8 +458,8 @@ void TestProgramUpdater::refusedWriteKeepsExecutable()
     if (obstacle == FolderAtBackupName)
         QVERIFY(QDir(folder.path()).mkpath("Selvora.exo/keep"));
     std::optional<ImmutableFile> protection;
-    if (obstacle == ImmutableExecutable) {
-        protection.emplace(executable);
+    if (obstacle == ImmutableExecutable || obstacle == ImmutableFolder) {
+        protection.emplace(obstacle == ImmutableFolder ? folder.path() : executable);
         if (!protection->isSet())
             QSKIP("this file system or user cannot mark a file immutable");
     }
@@ -450,11 +479,11 @@ void TestProgramUpdater::refusedWriteKeepsExecutable()
     if (obstacle == FileSizeLimit)
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
     const mode_t savedMask = ::umask(022);
-    bool updated = true;
+    UpdateOutcome outcome;
     QStringList warnings;
     {
         const MessageCapture capture;
-        updated = updater.UpdateProgram();
+        outcome = updater.run();
         warnings = MessageCapture::lines();
     }
     setrlimit(RLIMIT_FSIZE, &saved);
@@ -462,10 +491,10 @@ void TestProgramUpdater::refusedWriteKeepsExecutable()
     protection.reset();
     ::umask(savedMask);
 
-    QVERIFY(!updated);
+    QCOMPARE(outcome.result, result);
     QVERIFY2(!warnings.filter("selvora.update: ").filter(logged).isEmpty(),
              qPrintable(warnings.join('\n')));
-    QCOMPARE(server.targets().size(), 2);
+    QCOMPARE(server.targets().size(), requests);
     QCOMPARE(folderEntries(folder.path()), entriesAfter);
     QCOMPARE(readAll(executable), m_oldBuild);
     QCOMPARE(modeOf(executable), 0775);
@@ -475,6 +504,110 @@ void TestProgramUpdater::refusedWriteKeepsExecutable()
         QCOMPARE(readAll(folder.filePath("Selvora.exo")), m_oldBuild);
         QCOMPARE(modeOf(folder.filePath("Selvora.exo")), 0775);
     }
+}
+
+void TestProgramUpdater::silentServerCancelledOrTimedOut_data()
+{
+    QTest::addColumn<bool>("listSilent");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<UpdateResult>("result");
+    QTest::newRow("silent version list, cancelled") << true << true << UpdateResult::Cancelled;
+    QTest::newRow("archive stops mid-way, cancelled") << false << true << UpdateResult::Cancelled;
+    QTest::newRow("silent version list, stall time-out") << true << false << UpdateResult::NoAnswer;
+    QTest::newRow("archive stops mid-way, stall time-out")
+        << false << false << UpdateResult::NoAnswer;
+}
+
+void TestProgramUpdater::silentServerCancelledOrTimedOut()
+{
+    QFETCH(bool, listSilent);
+    QFETCH(bool, cancel);
+    QFETCH(UpdateResult, result);
+
+    QTemporaryDir folder;
+    const QString executable = folder.filePath("Selvora");
+    writeExecutable(executable, m_oldBuild);
+    const QByteArray archive =
+        makeZip({{"Selvora", m_newBuild}, {"Selvora.sig", m_keys.sign(m_newBuild)}});
+
+    LoopbackHttpServer server;
+    server.setReply(ListTarget, listSilent ? HttpReply{200, {}, {}, HttpReply::Stall}
+                                           : HttpReply{200, "selvora=1.0.0.3"});
+    // Half at once, the rest after far longer than the test waits.
+    server.setReply(archiveTarget("1.0.0.3"),
+                    HttpReply{200, archive, {}, HttpReply::Trickle, 0, archive.size() / 2, 600000});
+    const qint64 listSize = listSilent ? 0 : QByteArray("selvora=1.0.0.3").size();
+
+    ProgramUpdater updater(server.baseUrl(), m_keys.publicText(), executable, "1.0.0.2", Cap);
+    updater.setTimeouts(5, cancel ? 600 : 1);
+    std::atomic_bool stop = false;
+    UpdateOutcome outcome;
+    std::unique_ptr<QThread> worker(QThread::create([&] { outcome = updater.run(&stop, {}); }));
+    worker->start();
+    if (cancel) {
+        if (listSilent)
+            QTRY_COMPARE(server.targets().size(), 1);
+        else
+            QTRY_VERIFY(server.bodyBytesSent() > listSize);
+        QTest::qWait(200);
+        stop = true;
+    }
+    // Either way well before the stall time-out the cancelled run was given.
+    QVERIFY(worker->wait(10000));
+    QCOMPARE(outcome.result, result);
+    QCOMPARE(outcome.server, QUrl(server.baseUrl()).authority());
+    QCOMPARE(server.targets().size(), listSilent ? 1 : 2);
+    QCOMPARE(server.bodyBytesSent(), listSilent ? 0 : listSize + archive.size() / 2);
+    QCOMPARE(folderEntries(folder.path()), QStringList{"Selvora"});
+    QCOMPARE(readAll(executable), m_oldBuild);
+}
+
+void TestProgramUpdater::slowDownloadReportsProgress()
+{
+    const QByteArray archive =
+        makeZip({{"Selvora", m_newBuild}, {"Selvora.sig", m_keys.sign(m_newBuild)}});
+    const HttpReply archiveReply{200, archive, {}, HttpReply::Trickle, 0, archive.size() / 4 + 1,
+                                 50};
+
+    QTemporaryDir folder;
+    const QString executable = folder.filePath("Selvora");
+    writeExecutable(executable, m_oldBuild);
+    LoopbackHttpServer server;
+    server.setReply(ListTarget, HttpReply{200, "selvora=1.0.0.3"});
+    server.setReply(archiveTarget("1.0.0.3"), archiveReply);
+
+    struct Report
+    {
+        UpdateStage stage;
+        qint64 received;
+        qint64 total;
+    };
+    QList<Report> reports;
+    const ProgramUpdater updater(server.baseUrl(), m_keys.publicText(), executable, "1.0.0.2", Cap);
+    const UpdateOutcome outcome =
+        updater.run(nullptr, [&reports](UpdateStage stage, qint64 received, qint64 total) {
+            reports.append({stage, received, total});
+        });
+
+    QCOMPARE(outcome.result, UpdateResult::Installed);
+    QCOMPARE(outcome.version, QString("1.0.0.3"));
+    QCOMPARE(readAll(executable), m_newBuild);
+    QVERIFY(!reports.isEmpty());
+    QCOMPARE(reports.first().stage, UpdateStage::CheckingVersion);
+    QCOMPARE(reports.last().stage, UpdateStage::Installing);
+    // Stages never go back; within the download the count only grows, up to the whole archive.
+    QList<qint64> downloaded;
+    for (qsizetype i = 1; i < reports.size(); ++i) {
+        QVERIFY(int(reports[i].stage) >= int(reports[i - 1].stage));
+        if (reports[i].stage == UpdateStage::Downloading && reports[i].received > 0) {
+            QVERIFY(downloaded.isEmpty() || reports[i].received > downloaded.last());
+            QCOMPARE(reports[i].total, qint64(archive.size()));
+            downloaded.append(reports[i].received);
+        }
+    }
+    QVERIFY(!downloaded.isEmpty());
+    QCOMPARE(downloaded.last(), qint64(archive.size()));
+    QVERIFY2(downloaded.size() >= 3, QByteArray::number(downloaded.size()));
 }
 
 void TestProgramUpdater::releaseToolArchiveInstalls()
