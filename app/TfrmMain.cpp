@@ -10,6 +10,7 @@
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmReferences.h"
 #include "dialogs/TfrmStudentData.h"
+#include "dialogs/TfrmUpdate.h"
 #include "grid/GridLayout.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
@@ -636,13 +637,9 @@ void TfrmMain::btnAboutClick()
 
 void TfrmMain::sBitBtn1Click()
 {
-    bool updated = false;
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        updated = mdData->UpdateProgram();
-        QApplication::restoreOverrideCursor();
-    }
-    if (!updated)
+    // The settings are read here; the window runs the update itself on a worker thread.
+    const ProgramUpdater updater = mdData->updater();
+    if (!TfrmUpdate::run(this, updater).installed())
         return;
     // The new instance opens the same database file: this one lets go of it first.
     m_closing = true;
@@ -651,7 +648,7 @@ void TfrmMain::sBitBtn1Click()
     } catch (const DbError&) {
         // A connection that cannot be closed cleanly is dropped with the process.
     }
-    mdData->startUpdatedProgram();
+    updater.startNewInstance();
     // Ends the run without the closing steps: nothing of this run's state is stored.
     QCoreApplication::quit();
 }
