@@ -866,7 +866,10 @@ class TstMainWindow : public QObject
         md()->SaveParam("Update", "Host", "127.0.0.1");
         md()->SaveParam("Update", "Port", "9"); // nothing listens there
         md()->setExecutablePath(QDir(m_db->dir()).filePath("Selvora"));
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
         w()->sBitBtn1->click();
+        QVERIFY2(MessageBoxes::lastRequest().text.contains("Нет связи с сервером обновлений"),
+                 qPrintable(MessageBoxes::lastRequest().text));
         QVERIFY(w()->isVisible());
         QVERIFY(md()->DB->connected());
         QVERIFY(!QFile::exists(QDir(m_db->dir()).filePath("Selvora.exo")));
