@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextOption>
 
 #include <algorithm>
 
@@ -91,6 +92,19 @@ void ReportPainter::paintObject(const ReportTextObject& o, QPointF areaOrigin,
     // One line placed by hand: much cheaper than the general text layout on long reports.
     const QFontMetricsF& fm = *m_metrics;
     const double width = fm.horizontalAdvance(o.text);
+    if (width > textRect.width() && r.height() >= 2 * fm.height() - 1) {
+        // A box tall enough for more lines wraps a text that does not fit on one.
+        if (hl)
+            m_painter.fillRect(textRect, kHighlight);
+        QTextOption option(o.alignment);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_painter.setPen(colour);
+        m_painter.save();
+        m_painter.setClipRect(r, Qt::IntersectClip);
+        m_painter.drawText(textRect, o.text, option);
+        m_painter.restore();
+        return;
+    }
     double x = textRect.left();
     if (o.alignment & Qt::AlignRight)
         x = textRect.right() - width;

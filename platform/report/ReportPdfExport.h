@@ -17,7 +17,16 @@ class ReportPdfExport : public ReportExportFilter
 
     QString creator() const { return m_creator; }
     void setCreator(const QString& creator) { m_creator = creator; }
+    // Document properties of the file; empty ones are left out.
+    QString author() const { return m_author; }
+    void setAuthor(const QString& author) { m_author = author; }
+    QString subject() const { return m_subject; }
+    void setSubject(const QString& subject) { m_subject = subject; }
 
   private:
+    QByteArray xmpMetadata(const QString& title) const;
+
     QString m_creator;
+    QString m_author;
+    QString m_subject;
 };

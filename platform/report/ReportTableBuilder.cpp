@@ -1,13 +1,46 @@
 #include "platform/report/ReportTableBuilder.h"
 
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportPainter.h"
+#include "platform/report/ReportTextMeasure.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
 const QColor kCaptionBackground(0xE8, 0xE8, 0xE8);
+// Screens and printers draw text a little wider or narrower than it measures; this keeps a
+// fitted text inside its cell on all of them.
+constexpr double kSlackFactor = 1.05;
+constexpr double kSlackMm = 0.6;
+constexpr double kLinePaddingMm = 0.5;
+
+double sum(const QList<double>& values)
+{
+    return std::accumulate(values.begin(), values.end(), 0.0);
+}
+
+ReportTextObject style(const ReportTable& table, bool bold)
+{
+    ReportTextObject o;
+    o.fontFamily = table.fontFamily;
+    o.fontSizePt = table.fontSizePt;
+    o.bold = bold;
+    return o;
+}
+
+double padded(double textMm)
+{
+    return textMm * kSlackFactor + kSlackMm + 2 * ReportPainter::kPaddingMm;
+}
+
+// The width a text may take inside a cell, so that it fits whatever device draws it.
+double textRoom(double cellMm)
+{
+    return std::max((cellMm - kSlackMm - 2 * ReportPainter::kPaddingMm) / kSlackFactor, 0.1);
+}
 
 } // namespace
 
@@ -24,21 +57,32 @@ ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
         throw ReportError(QStringLiteral("Неверные размеры страницы отчета"));
     if (!(table.rowHeightMm > 0) || !(table.fontSizePt > 0))
         throw ReportError(QStringLiteral("Неверная высота строки или размер шрифта таблицы"));
-    const double areaHeight = setup.printableRectMm().height();
-    if (table.rowHeightMm * 2 > areaHeight)
+    if (table.rowHeightMm * 2 > setup.printableRectMm().height())
         throw ReportError(QStringLiteral("Строка таблицы не помещается на странице"));
 
     ReportTableBuilder builder(setup, table);
+    if (table.fitToContent) {
+        builder.measureContent();
+        builder.chooseOrientation();
+    }
     builder.fitColumns();
 
     ReportDocument doc;
-    doc.setup = setup;
+    doc.setup = builder.m_setup;
+    const bool numbered = !table.pageNumberFormat.isEmpty();
+    const double pageHeight = doc.setup.printableRectMm().height();
+    // The page numbers keep a line of their own at the bottom.
+    const double areaHeight = numbered ? pageHeight - table.rowHeightMm - kGapMm : pageHeight;
+    if (table.rowHeightMm * 2 > areaHeight)
+        throw ReportError(QStringLiteral("Строка таблицы не помещается на странице"));
+
     ReportPage page;
     page.objects = titleObjects;
     double top = 0;
     for (const ReportTextObject& o : titleObjects)
         top = std::max(top, o.rectMm.bottom() + kGapMm);
-    if (top + table.rowHeightMm * 2 > areaHeight && !titleObjects.isEmpty()) {
+    const double captionHeight = builder.m_captionHeight;
+    if (top + captionHeight + table.rowHeightMm > areaHeight && !titleObjects.isEmpty()) {
         // Titles fill the first page: the table starts on the next one.
         doc.pages.append(page);
         page = ReportPage();
@@ -49,17 +93,20 @@ ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
     const double rowHeight = table.rowHeightMm;
     if (hasColumns) {
         builder.addCaptionRow(page, top);
-        top += rowHeight;
+        top += captionHeight;
         for (const QStringList& row : table.rows) {
-            if (top + rowHeight > areaHeight + 1e-6) {
+            double height = table.fitToContent ? builder.rowHeight(row, false) : rowHeight;
+            // A row taller than a page is cut rather than split.
+            height = std::min(height, areaHeight - captionHeight);
+            if (top + height > areaHeight + 1e-6) {
                 doc.pages.append(page);
                 page = ReportPage();
                 top = 0;
                 builder.addCaptionRow(page, top);
-                top += rowHeight;
+                top += captionHeight;
             }
-            builder.addRow(page, top, row);
-            top += rowHeight;
+            builder.addRow(page, top, height, row);
+            top += height;
         }
     }
 
@@ -70,41 +117,115 @@ ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
             page = ReportPage();
             top = 0;
         }
-        const double available = setup.printableRectMm().width() - table.leftMm;
+        const double available = doc.setup.printableRectMm().width() - table.leftMm;
         ReportTextObject footer = builder.cell(
-            table.leftMm, top, std::max(builder.m_tableWidth, available), table.footer);
+            table.leftMm, top, std::max(builder.m_tableWidth, available), rowHeight, table.footer);
         footer.frame = false;
         footer.name = QStringLiteral("Footer");
         page.objects.append(footer);
     }
     doc.pages.append(page);
+    if (numbered)
+        builder.addPageNumbers(doc, pageHeight);
     return doc;
+}
+
+void ReportTableBuilder::measureContent()
+{
+    const ReportTextMeasure captions(style(m_table, true));
+    const ReportTextMeasure cells(style(m_table, false));
+    for (int i = 0; i < m_table.columns.size(); ++i) {
+        const QString& caption = m_table.columns[i].caption;
+        double natural = captions.widthMm(caption);
+        double word = captions.widestWordMm(caption);
+        for (const QStringList& row : m_table.rows) {
+            if (i >= row.size() || row[i].isEmpty())
+                continue;
+            const double width = cells.widthMm(row[i]);
+            if (width <= word)
+                continue;
+            natural = std::max(natural, width);
+            word = std::max(word, cells.widestWordMm(row[i]));
+        }
+        m_natural.append(padded(natural));
+        m_minimum.append(std::min(padded(word), padded(natural)));
+    }
+}
+
+void ReportTableBuilder::chooseOrientation()
+{
+    if (!m_table.landscapeWhenWide || m_setup.orientation != QPageLayout::Portrait)
+        return;
+    ReportPageSetup turned = m_setup;
+    turned.orientation = QPageLayout::Landscape;
+    const double portrait = m_setup.printableRectMm().width() - m_table.leftMm;
+    const double landscape = turned.printableRectMm().width() - m_table.leftMm;
+    if (sum(m_natural) > portrait + 1e-6 && landscape > portrait &&
+        turned.printableRectMm().height() >= m_table.rowHeightMm * 4)
+        m_setup = turned;
 }
 
 void ReportTableBuilder::fitColumns()
 {
     const double available = m_setup.printableRectMm().width() - m_table.leftMm;
-    double total = 0;
-    for (const ReportTableColumn& c : m_table.columns) {
-        const double w = std::isfinite(c.widthMm) ? std::max(c.widthMm, 1.0) : 1.0;
-        m_widths.append(w);
-        total += w;
+    if (m_table.fitToContent) {
+        fitToContent(available);
+    } else {
+        double total = 0;
+        for (const ReportTableColumn& c : m_table.columns) {
+            const double w = std::isfinite(c.widthMm) ? std::max(c.widthMm, 1.0) : 1.0;
+            m_widths.append(w);
+            total += w;
+        }
+        // Columns wider than the paper are narrowed in proportion.
+        if (total > available && available > 0) {
+            const double k = available / total;
+            for (double& w : m_widths)
+                w *= k;
+        }
     }
-    // Columns wider than the paper are narrowed in proportion.
-    if (total > available && available > 0) {
-        const double k = available / total;
-        for (double& w : m_widths)
-            w *= k;
-        total = available;
-    }
-    m_tableWidth = total;
+    m_tableWidth = sum(m_widths);
+    m_captionHeight = m_table.fitToContent ? rowHeight({}, true) : m_table.rowHeightMm;
 }
 
-ReportTextObject ReportTableBuilder::cell(double left, double top, double width,
+void ReportTableBuilder::fitToContent(double available)
+{
+    const double natural = sum(m_natural);
+    const double minimum = sum(m_minimum);
+    m_widths = m_natural;
+    if (natural <= available || available <= 0)
+        return;
+    if (minimum <= available) {
+        // Every column keeps its widest word; the rest of the page goes to the columns in
+        // proportion to how much more their texts want.
+        const double share = (available - minimum) / std::max(natural - minimum, 1e-9);
+        for (int i = 0; i < m_widths.size(); ++i)
+            m_widths[i] = m_minimum[i] + (m_natural[i] - m_minimum[i]) * share;
+    } else {
+        // Words wider than the page: they break where they must.
+        for (int i = 0; i < m_widths.size(); ++i)
+            m_widths[i] = m_minimum[i] * available / minimum;
+    }
+}
+
+double ReportTableBuilder::rowHeight(const QStringList& texts, bool captions) const
+{
+    const ReportTextMeasure measure(style(m_table, captions));
+    int lines = 1;
+    for (int i = 0; i < m_widths.size(); ++i) {
+        const QString& text = captions ? m_table.columns[i].caption : texts.value(i);
+        lines = std::max(lines, measure.lineCount(text, textRoom(m_widths[i])));
+    }
+    if (lines == 1)
+        return m_table.rowHeightMm;
+    return std::max(m_table.rowHeightMm, lines * measure.lineHeightMm() + 2 * kLinePaddingMm);
+}
+
+ReportTextObject ReportTableBuilder::cell(double left, double top, double width, double height,
                                           const QString& text) const
 {
     ReportTextObject o;
-    o.rectMm = QRectF(left, top, width, m_table.rowHeightMm);
+    o.rectMm = QRectF(left, top, width, height);
     o.text = text;
     o.fontFamily = m_table.fontFamily;
     o.fontSizePt = m_table.fontSizePt;
@@ -116,7 +237,8 @@ void ReportTableBuilder::addCaptionRow(ReportPage& page, double top) const
 {
     double left = m_table.leftMm;
     for (int i = 0; i < m_table.columns.size(); ++i) {
-        ReportTextObject o = cell(left, top, m_widths[i], m_table.columns[i].caption);
+        ReportTextObject o =
+            cell(left, top, m_widths[i], m_captionHeight, m_table.columns[i].caption);
         o.bold = true;
         o.background = kCaptionBackground;
         o.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
@@ -126,13 +248,30 @@ void ReportTableBuilder::addCaptionRow(ReportPage& page, double top) const
     }
 }
 
-void ReportTableBuilder::addRow(ReportPage& page, double top, const QStringList& row) const
+void ReportTableBuilder::addRow(ReportPage& page, double top, double height,
+                                const QStringList& row) const
 {
     double left = m_table.leftMm;
     for (int i = 0; i < m_table.columns.size(); ++i) {
-        ReportTextObject o = cell(left, top, m_widths[i], i < row.size() ? row[i] : QString());
+        ReportTextObject o =
+            cell(left, top, m_widths[i], height, i < row.size() ? row[i] : QString());
         o.alignment = (m_table.columns[i].alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
         page.objects.append(o);
         left += m_widths[i];
+    }
+}
+
+void ReportTableBuilder::addPageNumbers(ReportDocument& doc, double pageHeight) const
+{
+    const int count = int(doc.pages.size());
+    const double width = doc.setup.printableRectMm().width() - m_table.leftMm;
+    for (int p = 0; p < count; ++p) {
+        ReportTextObject o =
+            cell(m_table.leftMm, pageHeight - m_table.rowHeightMm, std::max(width, 1.0),
+                 m_table.rowHeightMm, m_table.pageNumberFormat.arg(p + 1).arg(count));
+        o.frame = false;
+        o.name = QStringLiteral("PageNumber");
+        o.alignment = Qt::AlignRight | Qt::AlignVCenter;
+        doc.pages[p].objects.append(o);
     }
 }

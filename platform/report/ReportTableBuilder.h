@@ -4,7 +4,8 @@
 #include "platform/report/ReportTable.h"
 
 // Lays a table out over as many pages as it needs: the title objects on the first page, the
-// column captions at the top of every page, the rows, and the footer line after the last row.
+// column captions at the top of every page, the rows, the footer line after the last row and,
+// when asked, the page numbers at the bottom of every page. A row never splits across pages.
 class ReportTableBuilder
 {
   public:
@@ -16,13 +17,23 @@ class ReportTableBuilder
 
   private:
     ReportTableBuilder(const ReportPageSetup& setup, const ReportTable& table);
+    void measureContent();
+    void chooseOrientation();
     void fitColumns();
-    ReportTextObject cell(double left, double top, double width, const QString& text) const;
+    void fitToContent(double available);
+    double rowHeight(const QStringList& texts, bool captions) const;
+    ReportTextObject cell(double left, double top, double width, double height,
+                          const QString& text) const;
     void addCaptionRow(ReportPage& page, double top) const;
-    void addRow(ReportPage& page, double top, const QStringList& row) const;
+    void addRow(ReportPage& page, double top, double height, const QStringList& row) const;
+    void addPageNumbers(ReportDocument& doc, double areaHeight) const;
 
-    const ReportPageSetup& m_setup;
+    ReportPageSetup m_setup;
     const ReportTable& m_table;
     QList<double> m_widths;
+    // What each column needs for its widest text on one line, and for its widest word.
+    QList<double> m_natural;
+    QList<double> m_minimum;
     double m_tableWidth = 0;
+    double m_captionHeight = 0;
 };

@@ -3,14 +3,17 @@
 #include "platform/report/ReportCellGrid.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportFile.h"
+#include "platform/report/ReportPainter.h"
 #include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportRtfExport.h"
 #include "platform/report/ReportTableBuilder.h"
 #include "platform/report/ReportTextFinder.h"
+#include "platform/report/ReportTextMeasure.h"
 #include "platform/report/ReportXlsxExport.h"
 
 #include <QFile>
 #include <QFontInfo>
+#include <QProcess>
 #include <QRawFont>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -61,6 +64,33 @@ QStringList pageTexts(const ReportPage& page)
     return texts;
 }
 
+// Words repeated, space-separated, to exactly the length given.
+QString longText(const QStringList& words, int length, int shift = 0)
+{
+    QString text;
+    for (int i = shift; text.size() < length; ++i)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + words[i % words.size()];
+    return text.left(length);
+}
+
+// Three columns whose texts want more width than a portrait page has.
+ReportTable wideTable(int rows)
+{
+    const QStringList names{QStringLiteral("Абдурахмонова"), QStringLiteral("Константинопольская"),
+                            QStringLiteral("Мухаммадиева")};
+    ReportTable table;
+    table.leftMm = 9;
+    table.fitToContent = true;
+    table.columns = {{QStringLiteral("Фамилия"), 20},
+                     {QStringLiteral("Факультет"), 20},
+                     {QStringLiteral("Курс"), 10, Qt::AlignRight}};
+    for (int i = 0; i < rows; ++i)
+        table.rows.append(
+            {longText(names, 50, i), longText(names, 100, i + 1), QString::number(i % 6 + 1)});
+    table.footer = QStringLiteral("Всего студентов: %1").arg(rows);
+    return table;
+}
+
 } // namespace
 
 class TestReport : public QObject
@@ -82,6 +112,12 @@ class TestReport : public QObject
     void rtfExportReadsBack();
     void exportsFail_data();
     void exportsFail();
+    void fittedTableKeepsTextsWhole_data();
+    void fittedTableKeepsTextsWhole();
+    void pagesAreNumbered_data();
+    void pagesAreNumbered();
+    void pdfCarriesProperties_data();
+    void pdfCarriesProperties();
 
   private:
     QTemporaryDir m_dir;
@@ -335,6 +371,144 @@ void TestReport::exportsFail()
         ReportError,
         exporter->exportDocument(emptyDocument ? ReportDocument() : studentDocument(3), path));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestReport::fittedTableKeepsTextsWhole_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("landscapeWhenWide");
+    QTest::addColumn<QPageLayout::Orientation>("orientation");
+    QTest::newRow("portrait kept") << 40 << false << QPageLayout::Portrait;
+    QTest::newRow("turned landscape") << 40 << true << QPageLayout::Landscape;
+    QTest::newRow("many pages") << 300 << true << QPageLayout::Landscape;
+}
+
+void TestReport::fittedTableKeepsTextsWhole()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, landscapeWhenWide);
+    QFETCH(QPageLayout::Orientation, orientation);
+    ReportTable table = wideTable(rows);
+    table.landscapeWhenWide = landscapeWhenWide;
+    const ReportDocument doc = ReportTableBuilder::build(ReportPageSetup(), {title()}, table);
+    QCOMPARE(doc.setup.orientation, orientation);
+
+    const QRectF area(QPointF(0, 0), doc.setup.printableRectMm().size());
+    QStringList printed;
+    for (const ReportPage& page : doc.pages) {
+        double rowTop = -1;
+        double rowBottom = 0;
+        for (const ReportTextObject& o : page.objects) {
+            QVERIFY2(area.contains(o.rectMm), qPrintable(o.text));
+            if (!o.frame)
+                continue;
+            // Every line of the text fits its box: nothing is cut at the cell's edges.
+            const ReportTextMeasure measure(o);
+            const double room = o.rectMm.width() - 2 * ReportPainter::kPaddingMm;
+            QVERIFY2(measure.widestWordMm(o.text) <= room, qPrintable(o.text));
+            const int lines = measure.lineCount(o.text, room);
+            QVERIFY2(lines * measure.lineHeightMm() <= o.rectMm.height() + 1e-6,
+                     qPrintable(o.text));
+            // Cells of one row share its top and height; rows follow without overlapping.
+            if (o.rectMm.top() > rowTop + 1e-6) {
+                QVERIFY(o.rectMm.top() >= rowBottom - 1e-6);
+                rowTop = o.rectMm.top();
+                rowBottom = o.rectMm.bottom();
+            } else {
+                QCOMPARE(o.rectMm.top(), rowTop);
+                QCOMPARE(o.rectMm.bottom(), rowBottom);
+            }
+            if (o.band == ReportTextObject::Band::Body)
+                printed.append(o.text);
+        }
+    }
+    QStringList expected;
+    for (const QStringList& row : table.rows)
+        expected += row;
+    QCOMPARE(printed, expected);
+}
+
+void TestReport::pagesAreNumbered_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("pages");
+    // The page number's line (5 mm and a 2 mm gap) leaves the first page 50 rows, and the
+    // footer after them 48; later pages take 53 rows.
+    QTest::newRow("one page") << 48 << 1;
+    QTest::newRow("footer moves on") << 49 << 2;
+    QTest::newRow("many") << 1000 << 19;
+}
+
+void TestReport::pagesAreNumbered()
+{
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    ReportTable table = studentTable(rows);
+    table.pageNumberFormat = QStringLiteral("Стр. %1 из %2");
+    const ReportDocument doc = ReportTableBuilder::build(ReportPageSetup(), {title()}, table);
+    QCOMPARE(doc.pages.size(), pages);
+    const double bottom = doc.setup.printableRectMm().height();
+    for (int p = 0; p < pages; ++p) {
+        const ReportTextObject& number = doc.pages[p].objects.last();
+        QCOMPARE(number.text, QStringLiteral("Стр. %1 из %2").arg(p + 1).arg(pages));
+        QCOMPARE(number.rectMm.bottom(), bottom);
+        // Nothing else reaches into the page number's line.
+        for (const ReportTextObject& o :
+             doc.pages[p].objects.mid(0, doc.pages[p].objects.size() - 1))
+            QVERIFY2(o.rectMm.bottom() <= number.rectMm.top() + 1e-6, qPrintable(o.text));
+    }
+    QVERIFY(pageTexts(doc.pages.last()).contains(QStringLiteral("Всего студентов: %1").arg(rows)));
+}
+
+void TestReport::pdfCarriesProperties_data()
+{
+    QTest::addColumn<QString>("author");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("plain") << QStringLiteral("Office") << QStringLiteral("List export");
+    QTest::newRow("cyrillic") << QStringLiteral("Деканат") << QStringLiteral("Список студентов");
+    QTest::newRow("brackets and backslash")
+        << QStringLiteral("A (B) \\ C") << QStringLiteral("x) (y");
+    QTest::newRow("subject only") << QString() << QStringLiteral("Список");
+}
+
+void TestReport::pdfCarriesProperties()
+{
+    QFETCH(QString, author);
+    QFETCH(QString, subject);
+    ReportPdfExport pdf;
+    pdf.setCreator(QStringLiteral("Прием оплат"));
+    pdf.setAuthor(author);
+    pdf.setSubject(subject);
+    const QString path = m_dir.filePath(QStringLiteral("props.pdf"));
+    pdf.exportDocument(studentDocument(120), path);
+
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    QVERIFY(info.waitForFinished(30000));
+    QCOMPARE(info.exitCode(), 0);
+    // A damaged cross-reference makes the reader rebuild it and complain.
+    QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+    QMap<QString, QString> fields;
+    for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split('\n')) {
+        const int colon = int(line.indexOf(QLatin1Char(':')));
+        if (colon > 0)
+            fields.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    QCOMPARE(fields.value(QStringLiteral("Author")), author);
+    QCOMPARE(fields.value(QStringLiteral("Subject")), subject);
+    QCOMPARE(fields.value(QStringLiteral("Title")), title().text);
+    QCOMPARE(fields.value(QStringLiteral("Creator")), QStringLiteral("Прием оплат"));
+    QCOMPARE(fields.value(QStringLiteral("Pages")), QStringLiteral("3"));
+    QVERIFY(pdfText(path).contains(QStringLiteral("Фамилия119")));
+
+    // The metadata stream says the same.
+    const QString xmp = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), path});
+    const QRegularExpression creator(QStringLiteral("<dc:creator>.*</dc:creator>"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch named = creator.match(xmp);
+    QCOMPARE(named.hasMatch(), !author.isEmpty());
+    QVERIFY(named.captured().contains(author.toHtmlEscaped()));
+    QVERIFY(xmp.contains(QStringLiteral(">%1</rdf:li>").arg(subject.toHtmlEscaped())));
 }
 
 QTEST_MAIN(TestReport)

@@ -1,0 +1,100 @@
+#include "platform/report/ReportPdfInfo.h"
+
+#include "platform/report/ReportError.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+[[noreturn]] void notReadable()
+{
+    throw ReportError(QStringLiteral("Не удалось дополнить свойства файла PDF"));
+}
+
+QRegularExpressionMatch lastMatch(const QString& pattern, const QByteArray& bytes)
+{
+    const QRegularExpression re(pattern);
+    QRegularExpressionMatch last;
+    // Latin-1 keeps byte offsets equal to character offsets.
+    auto it = re.globalMatch(QString::fromLatin1(bytes));
+    while (it.hasNext())
+        last = it.next();
+    return last;
+}
+
+} // namespace
+
+QByteArray ReportPdfInfo::textString(const QString& text)
+{
+    bool plain = true;
+    for (QChar c : text)
+        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (plain) {
+        QByteArray out = "(";
+        for (QChar c : text) {
+            if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('\\'))
+                out += '\\';
+            out += char(c.unicode());
+        }
+        return out + ')';
+    }
+    QByteArray utf16 = "\xFE\xFF";
+    for (QChar c : text) {
+        utf16 += char(c.unicode() >> 8);
+        utf16 += char(c.unicode() & 0xFF);
+    }
+    return '<' + utf16.toHex().toUpper() + '>';
+}
+
+QByteArray ReportPdfInfo::addEntries(const QByteArray& pdf,
+                                     const QList<QPair<QByteArray, QString>>& entries)
+{
+    const QRegularExpressionMatch start =
+        lastMatch(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"), pdf);
+    const QRegularExpressionMatch trailer =
+        lastMatch(QStringLiteral("(?s)trailer\\s*<<(.*?)>>\\s*startxref"),
+                  pdf.left(start.hasMatch() ? start.capturedEnd() : 0));
+    if (!start.hasMatch() || !trailer.hasMatch())
+        notReadable();
+    const QString dict = trailer.captured(1);
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("/Size\\s+(\\d+)")).match(dict);
+    const QRegularExpressionMatch root =
+        QRegularExpression(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)")).match(dict);
+    if (!size.hasMatch() || !root.hasMatch())
+        notReadable();
+
+    // The old dictionary's entries are kept; a key given again takes the new value.
+    QByteArray body;
+    const QRegularExpressionMatch oldInfo =
+        QRegularExpression(QStringLiteral("/Info\\s+(\\d+)\\s+(\\d+)\\s+R")).match(dict);
+    if (oldInfo.hasMatch()) {
+        const QRegularExpressionMatch object =
+            lastMatch(QStringLiteral("(?s)(?:^|[\\r\\n])%1\\s+%2\\s+obj\\s*<<(.*?)>>\\s*endobj")
+                          .arg(oldInfo.captured(1), oldInfo.captured(2)),
+                      pdf);
+        if (object.hasMatch())
+            body = object.captured(1).toLatin1().trimmed();
+    }
+    for (const auto& [key, value] : entries) {
+        const QRegularExpression same(
+            QStringLiteral("/%1\\s*(\\([^)]*\\)|<[^>]*>)").arg(QString::fromLatin1(key)));
+        body = QString::fromLatin1(body).remove(same).toLatin1().trimmed();
+        body += "\n/" + key + ' ' + textString(value);
+    }
+
+    const int number = size.captured(1).toInt();
+    QByteArray out = pdf;
+    if (!out.endsWith('\n'))
+        out += '\n';
+    const qsizetype objectAt = out.size();
+    out += QByteArray::number(number) + " 0 obj\n<<\n" + body.trimmed() + "\n>>\nendobj\n";
+    const qsizetype xrefAt = out.size();
+    out += "xref\n" + QByteArray::number(number) + " 1\n" +
+           QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<<\n/Size " + QByteArray::number(number + 1) + "\n/Root " +
+           root.captured(1).toLatin1() + "\n/Info " + QByteArray::number(number) + " 0 R\n/Prev " +
+           start.captured(1).toLatin1() + "\n>>\nstartxref\n" + QByteArray::number(xrefAt) +
+           "\n%%EOF\n";
+    return out;
+}
