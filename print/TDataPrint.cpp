@@ -2,8 +2,10 @@
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportPainter.h"
 #include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportRtfExport.h"
+#include "platform/report/ReportTextMeasure.h"
 #include "platform/report/ReportXlsxExport.h"
 #include "platform/widgets/ReportPreview.h"
 
@@ -19,16 +21,33 @@ namespace {
 const QString kTitle = QStringLiteral("Список отфильтрованных студентов");
 constexpr double kMmPerPixel = 25.4 / 96.0;
 
-ReportTextObject titleMemo()
+ReportTextObject titleMemo(const QString& text = kTitle)
 {
     ReportTextObject memo;
     memo.name = QStringLiteral("Memo1");
     memo.rectMm = QRectF(9.0, 8.0, 108.0, 5.0);
-    memo.text = kTitle;
+    memo.text = text;
     memo.fontFamily = QStringLiteral("Arial");
     memo.fontSizePt = 10.0;
     memo.color = Qt::black;
     memo.alignment = Qt::AlignLeft | Qt::AlignTop;
+    return memo;
+}
+
+// The filter line right under the title, as wide as the page allows and as tall as its text.
+ReportTextObject filterMemo(const QString& text, const ReportPageSetup& setup)
+{
+    ReportTextObject memo = titleMemo(text);
+    memo.name = QStringLiteral("FilterLine");
+    const QRectF title = memo.rectMm;
+    const double width = setup.printableRectMm().width() - title.left();
+    const ReportTextMeasure measure(memo);
+    const double textRoom = width - 2 * ReportPainter::kPaddingMm - 1.0;
+    const int lines = measure.lineCount(text, textRoom);
+    const double height = lines == 1
+                              ? title.height()
+                              : lines * measure.lineHeightMm() + 2 * ReportPainter::kPaddingMm;
+    memo.rectMm = QRectF(title.left(), title.bottom() + 1.0, width, height);
     return memo;
 }
 
@@ -62,6 +81,8 @@ TDataPrint::TDataPrint(QObject* parent)
     m_report->setTitle(kTitle);
     m_report->setTitleObjects({titleMemo()});
     m_pdfExport->setCreator(QStringLiteral("Прием оплат"));
+    m_pdfExport->setAuthor(QStringLiteral("FastReport"));
+    m_pdfExport->setSubject(QStringLiteral("FastReport PDF export"));
 }
 
 void TDataPrint::setPreview(ReportPreview* preview)
@@ -75,17 +96,19 @@ void TDataPrint::setPreview(ReportPreview* preview)
     preview->addExportFilter(m_rtfExport);
 }
 
-bool TDataPrint::prepareList(const QTableView* view)
+bool TDataPrint::prepareList(const QTableView* view, const QString& filterLine)
 {
-    return prepareList(ReportColumn::visibleColumns(view), view ? view->model() : nullptr);
+    return prepareList(ReportColumn::visibleColumns(view), view ? view->model() : nullptr,
+                       filterLine);
 }
 
-bool TDataPrint::prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model)
+bool TDataPrint::prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model,
+                             const QString& filterLine, const QString& title)
 {
     m_lastError.clear();
     m_report->clearPrepared();
     try {
-        prepare(columns, model);
+        prepare(columns, model, filterLine, title.isEmpty() ? kTitle : title);
     } catch (const ReportError& e) {
         m_lastError = e.message();
     } catch (const std::exception& e) {
@@ -96,7 +119,8 @@ bool TDataPrint::prepareList(const QList<ReportColumn>& columns, QAbstractItemMo
     return m_lastError.isEmpty();
 }
 
-void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model)
+void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model,
+                         const QString& filterLine, const QString& title)
 {
     if (!model)
         throw ReportError(QStringLiteral("Нет списка студентов для отчета"));
@@ -104,10 +128,20 @@ void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel*
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
 
+    QList<ReportTextObject> titles{titleMemo(title)};
+    if (!filterLine.trimmed().isEmpty())
+        titles.append(filterMemo(filterLine.simplified(), m_report->pageSetup()));
+    m_report->setTitle(title);
+    m_report->setTitleObjects(titles);
+
     ReportTable table;
     table.leftMm = titleMemo().rectMm.left();
     table.fontFamily = QStringLiteral("Arial");
     table.fontSizePt = 10.0;
+    // Every value prints whole: the columns follow their texts, not the grid's widths.
+    table.fitToContent = true;
+    table.landscapeWhenWide = true;
+    table.pageNumberFormat = QStringLiteral("Стр. %1 из %2");
     const int columnCount = model->columnCount();
     for (const ReportColumn& chosen : columns) {
         if (chosen.modelColumn < 0 || chosen.modelColumn >= columnCount)

@@ -32,15 +32,20 @@ class TDataPrint : public QObject
     ReportPreview* preview() const { return m_preview; }
 
     // Prepares the report afresh from the model's rows (display texts), one table column per
-    // column given, and shows it in the preview. On failure the preview is left empty, the
-    // result is false and lastError() tells why.
-    bool prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model);
+    // column given, and shows it in the preview. The filter line, when given, is printed under
+    // the title; an empty title keeps the student list's own. Columns take the width their
+    // texts need, cells wrap, the page turns landscape for wide lists and every page is
+    // numbered. On failure the preview is left empty, the result is false and lastError()
+    // tells why.
+    bool prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model,
+                     const QString& filterLine = QString(), const QString& title = QString());
     // The same with the view's visible columns and its model.
-    bool prepareList(const QTableView* view);
+    bool prepareList(const QTableView* view, const QString& filterLine = QString());
     QString lastError() const { return m_lastError; }
 
   private:
-    void prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model);
+    void prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model,
+                 const QString& filterLine, const QString& title);
 
     Report* m_report;
     ReportXlsxExport* m_xlsExport;
