@@ -7,6 +7,7 @@
 #include "platform/report/ReportRenderer.h"
 #include "platform/report/ReportTextFinder.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -21,9 +22,11 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -45,7 +48,101 @@ ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
     setFrameShape(QFrame::NoFrame);
+    createCommands();
     updateScrollBars();
+}
+
+QAction* ReportPreview::addCommand(const QString& text, const QString& iconText,
+                                   const QString& toolTip, const QKeySequence& key)
+{
+    auto* action = new QAction(text, this);
+    action->setIconText(iconText);
+    action->setToolTip(key.isEmpty() ? toolTip
+                                     : QStringLiteral("%1 (%2)").arg(
+                                           toolTip, key.toString(QKeySequence::NativeText)));
+    if (!key.isEmpty()) {
+        action->setShortcut(key);
+        // Keys reach the command from anywhere in the window, but only while the preview is
+        // shown: a hidden page's actions take no keys.
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    return action;
+}
+
+void ReportPreview::createCommands()
+{
+    m_printAction = addCommand(QStringLiteral("Печать..."), QStringLiteral("Печать"),
+                               QStringLiteral("Печать отчета"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(m_printAction, &QAction::triggered, this, &ReportPreview::print);
+    m_openAction =
+        addCommand(QStringLiteral("Открыть..."), QStringLiteral("Открыть"),
+                   QStringLiteral("Открыть сохраненный отчет"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(m_openAction, &QAction::triggered, this, &ReportPreview::open);
+    m_saveAction =
+        addCommand(QStringLiteral("Сохранить..."), QStringLiteral("Сохранить"),
+                   QStringLiteral("Сохранить отчет в файл"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(m_saveAction, &QAction::triggered, this, &ReportPreview::save);
+    m_findAction = addCommand(QStringLiteral("Найти..."), QStringLiteral("Найти"),
+                              QStringLiteral("Найти текст"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(m_findAction, &QAction::triggered, this, &ReportPreview::askFind);
+    m_findNextAction = addCommand(QStringLiteral("Найти далее"), QStringLiteral("Далее"),
+                                  QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3));
+    connect(m_findNextAction, &QAction::triggered, this, &ReportPreview::findNextOrAsk);
+    m_zoomInAction = addCommand(QStringLiteral("Увеличить"), QStringLiteral("+"),
+                                QStringLiteral("Увеличить масштаб"), QKeySequence());
+    connect(m_zoomInAction, &QAction::triggered, this, &ReportPreview::zoomIn);
+    m_zoomOutAction = addCommand(QStringLiteral("Уменьшить"), QStringLiteral("−"),
+                                 QStringLiteral("Уменьшить масштаб"), QKeySequence());
+    connect(m_zoomOutAction, &QAction::triggered, this, &ReportPreview::zoomOut);
+    m_zoomToWidthAction =
+        addCommand(QStringLiteral("По ширине страницы"), QStringLiteral("По ширине"),
+                   QStringLiteral("Масштаб по ширине страницы"), QKeySequence());
+    connect(m_zoomToWidthAction, &QAction::triggered, this, &ReportPreview::zoomToPageWidth);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setObjectName(QStringLiteral("tbPreview"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_toolBar->setFocusPolicy(Qt::NoFocus);
+    m_toolBar->addAction(m_printAction);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_openAction);
+    m_toolBar->addAction(m_saveAction);
+    m_exportSeparator = m_toolBar->addSeparator();
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_findAction);
+    m_toolBar->addAction(m_findNextAction);
+    m_toolBar->addSeparator();
+    m_toolBar->addAction(m_zoomOutAction);
+    m_toolBar->addAction(m_zoomInAction);
+    m_toolBar->addAction(m_zoomToWidthAction);
+    placeToolBar();
+    updateCommands();
+}
+
+void ReportPreview::placeToolBar()
+{
+    const int height = m_toolBar->sizeHint().height();
+    setViewportMargins(0, height, 0, 0);
+    const QRect area = viewport()->geometry();
+    m_toolBar->setGeometry(area.left(), area.top() - height, area.width(), height);
+}
+
+void ReportPreview::updateCommands()
+{
+    const bool hasPages = !m_document.isEmpty();
+    for (QAction* a : {m_printAction, m_saveAction, m_findAction, m_findNextAction})
+        a->setEnabled(hasPages);
+    for (const ExportCommand& e : std::as_const(m_exports))
+        e.action->setEnabled(hasPages && e.filter);
+}
+
+QAction* ReportPreview::exportAction(const ReportExportFilter* filter) const
+{
+    for (const ExportCommand& e : m_exports)
+        if (filter && e.filter == filter)
+            return e.action;
+    return nullptr;
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -57,6 +154,7 @@ void ReportPreview::setDocument(const ReportDocument& document)
     m_currentPage = 0;
     updateScrollBars();
     scrollToPage(0);
+    updateCommands();
     viewport()->update();
     emit documentChanged();
     emit currentPageChanged(m_currentPage);
@@ -94,16 +192,29 @@ void ReportPreview::setZoom(double zoom)
 
 void ReportPreview::addExportFilter(ReportExportFilter* filter)
 {
-    if (filter && !exportFilters().contains(filter))
-        m_filters.append(filter);
+    if (!filter || exportFilters().contains(filter))
+        return;
+    ExportCommand command;
+    command.filter = filter;
+    command.action = addCommand(filter->caption(), filter->extension().toUpper(),
+                                filter->caption().remove(QStringLiteral("...")), QKeySequence());
+    connect(command.action, &QAction::triggered, this, [this, command] {
+        if (command.filter)
+            exportWith(command.filter);
+    });
+    // A filter deleted before the preview takes its command with it.
+    connect(filter, &QObject::destroyed, command.action, &QObject::deleteLater);
+    m_toolBar->insertAction(m_exportSeparator, command.action);
+    m_exports.append(command);
+    updateCommands();
 }
 
 QList<ReportExportFilter*> ReportPreview::exportFilters() const
 {
     QList<ReportExportFilter*> filters;
-    for (const QPointer<ReportExportFilter>& f : m_filters)
-        if (f)
-            filters.append(f.data());
+    for (const ExportCommand& e : m_exports)
+        if (e.filter)
+            filters.append(e.filter.data());
     return filters;
 }
 
@@ -303,44 +414,62 @@ void ReportPreview::showInfo(const QString& message)
 QMenu* ReportPreview::createContextMenu()
 {
     auto* menu = new QMenu(this);
-    const bool hasPages = !m_document.isEmpty();
-    QAction* a = menu->addAction(QStringLiteral("Печать...\tCtrl+P"), this, &ReportPreview::print);
-    a->setEnabled(hasPages);
+    menu->addAction(m_printAction);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("Открыть...\tCtrl+O"), this, &ReportPreview::open);
-    a = menu->addAction(QStringLiteral("Сохранить...\tCtrl+S"), this, &ReportPreview::save);
-    a->setEnabled(hasPages);
-    const QList<ReportExportFilter*> filters = exportFilters();
-    if (!filters.isEmpty()) {
-        menu->addSeparator();
-        for (ReportExportFilter* f : filters) {
-            a = menu->addAction(f->caption(), this, [this, f] { exportWith(f); });
-            a->setEnabled(hasPages);
-        }
+    menu->addAction(m_openAction);
+    menu->addAction(m_saveAction);
+    bool exports = false;
+    for (const ExportCommand& e : std::as_const(m_exports)) {
+        if (!e.filter)
+            continue;
+        if (!exports)
+            menu->addSeparator();
+        exports = true;
+        menu->addAction(e.action);
     }
     menu->addSeparator();
-    a = menu->addAction(QStringLiteral("Найти...\tCtrl+F"), this, &ReportPreview::askFind);
-    a->setEnabled(hasPages);
-    a = menu->addAction(QStringLiteral("Найти далее\tF3"), this, &ReportPreview::findNextOrAsk);
-    a->setEnabled(hasPages);
+    menu->addAction(m_findAction);
+    menu->addAction(m_findNextAction);
     menu->addSeparator();
     QMenu* zoomMenu = menu->addMenu(QStringLiteral("Масштаб"));
     auto* group = new QActionGroup(zoomMenu);
     for (double z : kZoomSteps) {
-        a = zoomMenu->addAction(QStringLiteral("%1 %").arg(int(std::lround(z * 100))), this,
-                                [this, z] { setZoom(z); });
+        QAction* a = zoomMenu->addAction(QStringLiteral("%1 %").arg(int(std::lround(z * 100))),
+                                         this, [this, z] { setZoom(z); });
         a->setCheckable(true);
         a->setChecked(std::abs(m_zoom - z) < 1e-6);
         group->addAction(a);
     }
     zoomMenu->addSeparator();
-    zoomMenu->addAction(QStringLiteral("По ширине страницы"), this, [this] {
-        const double paper =
-            m_document.setup.pageSizeMm().width() * viewport()->logicalDpiX() / 25.4;
-        if (paper > 0)
-            setZoom((viewport()->width() - 2 * kPageGap) / paper);
-    });
+    zoomMenu->addAction(m_zoomInAction);
+    zoomMenu->addAction(m_zoomOutAction);
+    zoomMenu->addAction(m_zoomToWidthAction);
     return menu;
+}
+
+void ReportPreview::zoomIn()
+{
+    for (double z : kZoomSteps)
+        if (z > m_zoom + 1e-6) {
+            setZoom(z);
+            return;
+        }
+}
+
+void ReportPreview::zoomOut()
+{
+    for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+        if (*it < m_zoom - 1e-6) {
+            setZoom(*it);
+            return;
+        }
+}
+
+void ReportPreview::zoomToPageWidth()
+{
+    const double paper = m_document.setup.pageSizeMm().width() * viewport()->logicalDpiX() / 25.4;
+    if (paper > 0)
+        setZoom((viewport()->width() - 2 * kPageGap) / paper);
 }
 
 bool ReportPreview::handlesKey(const QKeyEvent* e) const
@@ -507,6 +636,7 @@ void ReportPreview::scrollContentsBy(int, int)
 void ReportPreview::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    placeToolBar();
     updateScrollBars();
 }
 

@@ -4,17 +4,22 @@
 #include "platform/report/ReportMatch.h"
 
 #include <QAbstractScrollArea>
+#include <QKeySequence>
 #include <QList>
 #include <QPointer>
 
 #include <memory>
 
+class QAction;
 class QMenu;
 class QPrinter;
+class QToolBar;
 class ReportExportFilter;
 
 // Shows prepared pages one under another and carries the commands on them: print, save, load,
-// export, find, zoom and page moves, on keys and in its context menu.
+// export, find, zoom and page moves, on keys, on its tool bar and in its context menu. The tool
+// bar and the menu share one action per command; the actions' keys work in the whole window
+// while the preview is shown.
 class ReportPreview : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -57,8 +62,19 @@ class ReportPreview : public QAbstractScrollArea
     void saveToFile(const QString& path) const;
     void loadFromFile(const QString& path);
 
-    // The context menu as shown; the caller owns it.
+    // The context menu as shown; the caller owns it (not the shared actions in it).
     QMenu* createContextMenu();
+    QToolBar* toolBar() const { return m_toolBar; }
+    QAction* printAction() const { return m_printAction; }
+    QAction* openAction() const { return m_openAction; }
+    QAction* saveAction() const { return m_saveAction; }
+    QAction* findAction() const { return m_findAction; }
+    QAction* findNextAction() const { return m_findNextAction; }
+    QAction* zoomInAction() const { return m_zoomInAction; }
+    QAction* zoomOutAction() const { return m_zoomOutAction; }
+    QAction* zoomToWidthAction() const { return m_zoomToWidthAction; }
+    // The command of an export filter added before; null for others.
+    QAction* exportAction(const ReportExportFilter* filter) const;
 
   public slots:
     void print();
@@ -67,6 +83,9 @@ class ReportPreview : public QAbstractScrollArea
     void exportWith(ReportExportFilter* filter);
     void askFind();
     void findNextOrAsk();
+    void zoomIn();
+    void zoomOut();
+    void zoomToPageWidth();
 
   signals:
     void documentChanged();
@@ -83,6 +102,17 @@ class ReportPreview : public QAbstractScrollArea
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    struct ExportCommand
+    {
+        QPointer<ReportExportFilter> filter;
+        QAction* action = nullptr;
+    };
+
+    QAction* addCommand(const QString& text, const QString& iconText, const QString& toolTip,
+                        const QKeySequence& key);
+    void createCommands();
+    void updateCommands();
+    void placeToolBar();
     bool handlesKey(const QKeyEvent* event) const;
     double dotsPerMm() const;
     QSize pageSizePx() const;
@@ -102,7 +132,17 @@ class ReportPreview : public QAbstractScrollArea
     bool m_scrollingToPage = false;
     QString m_findText;
     ReportMatch m_match;
-    QList<QPointer<ReportExportFilter>> m_filters;
+    QList<ExportCommand> m_exports;
+    QToolBar* m_toolBar = nullptr;
+    QAction* m_printAction = nullptr;
+    QAction* m_openAction = nullptr;
+    QAction* m_saveAction = nullptr;
+    QAction* m_exportSeparator = nullptr;
+    QAction* m_findAction = nullptr;
+    QAction* m_findNextAction = nullptr;
+    QAction* m_zoomInAction = nullptr;
+    QAction* m_zoomOutAction = nullptr;
+    QAction* m_zoomToWidthAction = nullptr;
     std::unique_ptr<QPrinter> m_printer;
     QString m_lastDir;
 };

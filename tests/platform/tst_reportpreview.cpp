@@ -16,7 +16,11 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace ReportTestTools;
@@ -84,6 +88,9 @@ class TestReportPreview : public QObject
     void printsToPdfWithoutPrinters();
     void contextMenuExports_data();
     void contextMenuExports();
+    void toolBarSharesMenuCommands();
+    void keysWorkWhilePreviewShown_data();
+    void keysWorkWhilePreviewShown();
 
   private:
     QTemporaryDir m_dir;
@@ -237,15 +244,20 @@ void TestReportPreview::contextMenuExports_data()
 {
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("pdf") << QStringLiteral("pdf") << QStringLiteral("list");
-    QTest::newRow("xlsx") << QStringLiteral("xlsx") << QStringLiteral("list.xlsx");
-    QTest::newRow("rtf") << QStringLiteral("rtf") << QStringLiteral("list.txt");
+    QTest::addColumn<bool>("toolBar");
+    QTest::newRow("pdf") << QStringLiteral("pdf") << QStringLiteral("list") << false;
+    QTest::newRow("xlsx") << QStringLiteral("xlsx") << QStringLiteral("list.xlsx") << false;
+    QTest::newRow("rtf") << QStringLiteral("rtf") << QStringLiteral("list.txt") << false;
+    QTest::newRow("pdf, tool bar") << QStringLiteral("pdf") << QStringLiteral("bar") << true;
+    QTest::newRow("xlsx, tool bar") << QStringLiteral("xlsx") << QStringLiteral("bar") << true;
+    QTest::newRow("rtf, tool bar") << QStringLiteral("rtf") << QStringLiteral("bar") << true;
 }
 
 void TestReportPreview::contextMenuExports()
 {
     QFETCH(QString, extension);
     QFETCH(QString, chosen);
+    QFETCH(bool, toolBar);
     ReportPdfExport pdf;
     ReportXlsxExport xlsx;
     ReportRtfExport rtf;
@@ -261,16 +273,124 @@ void TestReportPreview::contextMenuExports()
             if (a->text() == f->caption() && f->extension() == extension)
                 exportAction = a;
     }
-    for (const char* expected : {"Печать...\tCtrl+P", "Открыть...\tCtrl+O", "Сохранить...\tCtrl+S",
-                                 "Найти...\tCtrl+F", "Найти далее\tF3", "Масштаб"})
+    for (const char* expected :
+         {"Печать...", "Открыть...", "Сохранить...", "Найти...", "Найти далее", "Масштаб"})
         QVERIFY2(texts.contains(QString::fromUtf8(expected)), expected);
     QVERIFY(exportAction);
 
     chooseFile(m_dir.filePath(chosen));
-    exportAction->trigger();
+    if (toolBar) {
+        // The tool bar's button runs the very command of the menu.
+        auto* button =
+            qobject_cast<QToolButton*>(m_preview->toolBar()->widgetForAction(exportAction));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isVisible() && button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+        exportAction->trigger();
+    }
     const QString written =
         m_dir.filePath(chosen.endsWith(extension) ? chosen : chosen + QLatin1Char('.') + extension);
     QVERIFY2(QFile::exists(written), qPrintable(written));
+}
+
+void TestReportPreview::toolBarSharesMenuCommands()
+{
+    ReportPdfExport pdf;
+    m_preview->addExportFilter(&pdf);
+    auto* bar = m_preview->findChild<QToolBar*>(QStringLiteral("tbPreview"));
+    QVERIFY(bar && bar == m_preview->toolBar());
+    QVERIFY(bar->isVisible());
+    // Above the pages, not over them.
+    QVERIFY(bar->geometry().bottom() < m_preview->viewport()->geometry().top());
+
+    std::unique_ptr<QMenu> menu(m_preview->createContextMenu());
+    QList<QAction*> inMenu = menu->actions();
+    for (QAction* a : menu->actions())
+        if (a->menu())
+            inMenu += a->menu()->actions();
+    const QList<QAction*> commands{
+        m_preview->printAction(),      m_preview->openAction(),    m_preview->saveAction(),
+        m_preview->exportAction(&pdf), m_preview->findAction(),    m_preview->findNextAction(),
+        m_preview->zoomInAction(),     m_preview->zoomOutAction(), m_preview->zoomToWidthAction()};
+    const QRegularExpression russian(QStringLiteral("[А-Яа-я]"));
+    for (QAction* a : commands) {
+        QVERIFY(a);
+        QVERIFY2(bar->actions().contains(a), qPrintable(a->text()));
+        QVERIFY2(inMenu.contains(a), qPrintable(a->text()));
+        QVERIFY2(a->toolTip().contains(russian), qPrintable(a->toolTip()));
+    }
+    QCOMPARE(m_preview->printAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(m_preview->saveAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    QCOMPARE(m_preview->openAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+
+    // Zooming from the bar changes the scale and the menu shows it.
+    m_preview->setZoom(1.0);
+    QTest::mouseClick(bar->widgetForAction(m_preview->zoomInAction()), Qt::LeftButton);
+    QCOMPARE(m_preview->zoom(), 1.5);
+    QTest::mouseClick(bar->widgetForAction(m_preview->zoomOutAction()), Qt::LeftButton);
+    QTest::mouseClick(bar->widgetForAction(m_preview->zoomOutAction()), Qt::LeftButton);
+    QCOMPARE(m_preview->zoom(), 0.75);
+
+    // With no pages only loading makes sense.
+    m_preview->clear();
+    QVERIFY(!m_preview->printAction()->isEnabled());
+    QVERIFY(!m_preview->saveAction()->isEnabled());
+    QVERIFY(!m_preview->exportAction(&pdf)->isEnabled());
+    QVERIFY(m_preview->openAction()->isEnabled());
+}
+
+void TestReportPreview::keysWorkWhilePreviewShown_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("print") << int(Qt::Key_P);
+    QTest::newRow("save") << int(Qt::Key_S);
+    QTest::newRow("open") << int(Qt::Key_O);
+}
+
+void TestReportPreview::keysWorkWhilePreviewShown()
+{
+    QFETCH(int, key);
+    // The reports page of a window: the preview beside a box that has the focus, and another
+    // page with a box of its own.
+    QWidget window;
+    auto* tabs = new QTabWidget(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(tabs);
+    auto* reports = new QWidget;
+    auto* reportsLayout = new QVBoxLayout(reports);
+    auto* besides = new QLineEdit(reports);
+    reportsLayout->addWidget(besides);
+    auto* preview = new ReportPreview(reports);
+    preview->setDocument(document(3));
+    reportsLayout->addWidget(preview);
+    auto* other = new QLineEdit;
+    tabs->addTab(reports, QStringLiteral("Отчеты"));
+    tabs->addTab(other, QStringLiteral("Студенты"));
+    window.resize(800, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAction* command = key == Qt::Key_P   ? preview->printAction()
+                       : key == Qt::Key_S ? preview->saveAction()
+                                          : preview->openAction();
+    QSignalSpy triggered(command, &QAction::triggered);
+
+    besides->setFocus();
+    bool dialogShown = false;
+    onNextModal([&dialogShown](QWidget* w) {
+        dialogShown = true;
+        w->close();
+    });
+    QTest::keyClick(besides, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(triggered.size(), 1);
+    QVERIFY(dialogShown);
+
+    // On another page the keys are that page's own.
+    tabs->setCurrentIndex(1);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(triggered.size(), 1);
 }
 
 QTEST_MAIN(TestReportPreview)
