@@ -489,7 +489,12 @@ void PayRegisterPage::requery()
             requeryGroups();
         } else {
             requeryList();
-            requeryTotals();
+            // The first screen shows before the sums, which read every payment of the filter.
+            PayRegisterTotals->setValues({});
+            if (!m_totalsPending) {
+                m_totalsPending = true;
+                QTimer::singleShot(0, this, [this] { guarded([&] { requeryPendingTotals(); }); });
+            }
         }
     });
 }
@@ -532,6 +537,15 @@ void PayRegisterPage::requeryTotals()
     }
     st.close();
     PayRegisterTotals->setValues(values);
+}
+
+void PayRegisterPage::requeryPendingTotals()
+{
+    if (!m_totalsPending)
+        return;
+    m_totalsPending = false;
+    if (grouping() == PayRegisterGrouping::None && SQLPayRegister->isOpen())
+        requeryTotals();
 }
 
 void PayRegisterPage::requeryGroups()
@@ -641,6 +655,7 @@ void PayRegisterPage::ActPayRegPrintExecute()
     if (!m_print)
         return;
     guarded([&] {
+        requeryPendingTotals();
         const bool grouped = grouping() != PayRegisterGrouping::None;
         DataGrid* grid = grouped ? DBGridPayGroups : DBGridPayRegister;
         const QList<ReportColumn> columns = ReportColumn::visibleColumns(grid->view());

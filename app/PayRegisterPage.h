@@ -37,7 +37,8 @@ class PayRegisterPage : public QWidget
     // The printing module the list is prepared with; the main window shows its preview.
     void setDataPrint(TDataPrint* module);
 
-    // Reads the list, its sums and the groups again, keeping the current payment.
+    // Reads the list, its sums and the groups again, keeping the current payment. The list's
+    // sums follow once control is back in the event loop.
     void reload();
     // The filter stored on this computer; "this month" when none is. Reads the list.
     void loadFilter();
@@ -92,6 +93,8 @@ class PayRegisterPage : public QWidget
     void requery();
     void requeryList();
     void requeryTotals();
+    // The sums the last reading of the list left to the event loop, if still due.
+    void requeryPendingTotals();
     void requeryGroups();
     void filterChanged();
     void dateChanged();
@@ -110,5 +113,6 @@ class PayRegisterPage : public QWidget
     QPointer<TDataPrint> m_print;
     bool m_loading = false;
     bool m_layoutLoaded = false;
+    bool m_totalsPending = false;
     QStringList m_layoutAtStart;
 };

@@ -184,6 +184,8 @@ void tst_payregister::apply(const Filter& f)
     p->edtPayFindName->setText(f.name);
     // Enter reads the list at once instead of after the typing pause.
     QTest::keyClick(p->edtPayFindName, Qt::Key_Return);
+    // The sums follow the list from the event loop.
+    QCoreApplication::processEvents();
 }
 
 QVariant tst_payregister::direct(const QString& sql)
@@ -494,7 +496,11 @@ void tst_payregister::printsWhatIsShownWithItsTotals()
     TDataPrint print;
     m_page->setDataPrint(&print);
     QSignalSpy prepared(m_page.get(), &PayRegisterPage::printPrepared);
-    apply(Filter());
+    Filter openEnd;
+    openEnd.to = QDate();
+    apply(openEnd);
+    // Printed at once after a change, before the footer's sums came from the event loop.
+    m_page->edtPayDateTo->setDate(kMarch31);
     m_page->ActPayRegPrint->trigger();
     QCOMPARE(prepared.count(), 1);
     const QString path = QDir(m_db->dir()).filePath(QStringLiteral("register.pdf"));
