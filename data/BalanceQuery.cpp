@@ -14,15 +14,15 @@ const char* const kStudentSql = R"SQL(select
 from TBL_STUDENTS TS
 where TS.ID = :ID)SQL";
 
-// Contract years begun by the date x: year k begins on DATEADD(YEAR, k, DOGOVOR_FROM), which
-// like the program's own rule falls back from 29 February to 28 February.
-QString yearsBegunBy(const QString& x)
+// Contract years begun by the date x for a contract starting on from: year k begins on
+// DATEADD(YEAR, k, from), which like the program's own rule falls back from 29 February to
+// 28 February.
+QString yearsBegunBy(const QString& x, const QString& from)
 {
     const QString k =
-        QStringLiteral("(extract(year from %1) - extract(year from TS.DOGOVOR_FROM))").arg(x);
-    return QStringLiteral("iif(%1 < TS.DOGOVOR_FROM, 0, %2 + iif(dateadd(year, %2, "
-                          "TS.DOGOVOR_FROM) > %1, 0, 1))")
-        .arg(x, k);
+        QStringLiteral("(extract(year from %1) - extract(year from %2))").arg(x, from);
+    return QStringLiteral("iif(%1 < %2, 0, %3 + iif(dateadd(year, %3, %2) > %1, 0, 1))")
+        .arg(x, from, k);
 }
 
 } // namespace
@@ -31,53 +31,55 @@ BalanceQuery::BalanceQuery(Database* db, Transaction* tr) : m_db(db), m_tr(tr) {
 
 QString BalanceQuery::balancesSql(bool debtorsOnly)
 {
-    const QString byDate = yearsBegunBy(QStringLiteral("Q.D"));
+    const QString from = QStringLiteral("TS.DOGOVOR_FROM");
+    const QString byDate = yearsBegunBy(QStringLiteral("Q.D"), from);
     // A null end gives a null count, and the date's count stands.
     const QString years = QStringLiteral("minvalue(%1, coalesce(%2, %1))")
-                              .arg(byDate, yearsBegunBy(QStringLiteral("TS.DOGOVOR_TO")));
+                              .arg(byDate, yearsBegunBy(QStringLiteral("TS.DOGOVOR_TO"), from));
+    const QString due = QStringLiteral("(%1) * TS.SUM_BY_YEAR").arg(years);
+    // The engine works a derived table's expression out again wherever it is used; the
+    // grouping keeps each student's due and paid sums, so the payments are read once per
+    // student and the years counted once.
     return QStringLiteral(R"SQL(select
-  B.ID,
-  B.FAMILY_STUDENT,
-  B.NAME_STUDENT,
-  B.SEC_NAME_STUDENT,
-  B.NAME_FACULTY,
-  B.NUM_KURS,
-  B.NUM_DOGOVOR,
-  B.DUE_CENTS,
-  B.PAID_CENTS,
-  B.DUE_CENTS - B.PAID_CENTS as DEBT_CENTS,
-  (select max(TP.DATA_PAY) from TBL_PAYS TP where TP.STUDENT_ID = B.ID) as LAST_PAY
+  A.ID,
+  A.FAMILY_STUDENT,
+  A.NAME_STUDENT,
+  A.SEC_NAME_STUDENT,
+  TF.NAME_FACULTY,
+  A.NUM_KURS,
+  A.NUM_DOGOVOR,
+  A.DUE_CENTS,
+  A.PAID_CENTS,
+  A.DUE_CENTS - A.PAID_CENTS as DEBT_CENTS,
+  (select max(TP.DATA_PAY + 0) from TBL_PAYS TP where TP.STUDENT_ID = A.ID) as LAST_PAY
 from (
   select
-    A.ID, A.FAMILY_STUDENT, A.NAME_STUDENT, A.SEC_NAME_STUDENT, A.NAME_FACULTY, A.NUM_KURS,
-    A.NUM_DOGOVOR,
-    cast(iif(A.FULL_SUM_DOGOVOR > 0 and A.YEARS * A.SUM_BY_YEAR > A.FULL_SUM_DOGOVOR,
-             A.FULL_SUM_DOGOVOR, A.YEARS * A.SUM_BY_YEAR) * 100 as bigint) as DUE_CENTS,
-    A.PAID_CENTS
-  from (
-    select
-      TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TF.NAME_FACULTY,
-      TS.NUM_KURS, TS.NUM_DOGOVOR, TS.SUM_BY_YEAR, TS.FULL_SUM_DOGOVOR,
-      iif(TS.DOGOVOR_FROM is null, null, %1) as YEARS,
-      coalesce((select cast(sum(TP.STUDY_PAY) * 100 as bigint) from TBL_PAYS TP
-                where TP.STUDENT_ID = TS.ID), 0) as PAID_CENTS
-    from TBL_STUDENTS TS
-    cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
-    left join TBL_FACULTIES TF on TF.ID = TS.FACULTY_ID
-    where
-      %2
-      ((:FACULTY_ID=0) or (:FACULTY_ID=TS.FACULTY_ID)) and
-      ((:COUNTRY_ID=0) or (:COUNTRY_ID=TS.COUNTRY_ID)) and
-      ((:NO_COURSE=1 and TS.NUM_KURS is null) or
-       (:NO_COURSE=0 and ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))))
-  ) A
-) B
+    TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
+    TS.NUM_DOGOVOR,
+    max(iif(TS.DOGOVOR_FROM is null, null,
+            cast(iif(TS.FULL_SUM_DOGOVOR > 0 and %1 > TS.FULL_SUM_DOGOVOR,
+                     TS.FULL_SUM_DOGOVOR, %1) * 100 as bigint))) as DUE_CENTS,
+    max(coalesce((select cast(sum(TP.STUDY_PAY) * 100 as bigint) from TBL_PAYS TP
+                  where TP.STUDENT_ID = TS.ID), 0)) as PAID_CENTS
+  from TBL_STUDENTS TS
+  cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
+  where
+    %2
+    ((:FACULTY_ID=0) or (:FACULTY_ID=TS.FACULTY_ID)) and
+    ((:COUNTRY_ID=0) or (:COUNTRY_ID=TS.COUNTRY_ID)) and
+    ((:NO_COURSE=1 and TS.NUM_KURS is null) or
+     (:NO_COURSE=0 and ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))))
+  group by
+    TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
+    TS.NUM_DOGOVOR
+) A
+left join TBL_FACULTIES TF on TF.ID = A.FACULTY_ID
 %3)SQL")
-        .arg(years,
+        .arg(due,
              debtorsOnly
                  ? QStringLiteral("TS.DOGOVOR_FROM is not null and TS.SUM_BY_YEAR is not null and")
                  : QString(),
-             debtorsOnly ? QStringLiteral("where B.DUE_CENTS > B.PAID_CENTS\n"
+             debtorsOnly ? QStringLiteral("where A.DUE_CENTS > A.PAID_CENTS\n"
                                           "order by 10 desc, 2, 3, 4, 1")
                          : QStringLiteral("order by 1"));
 }
