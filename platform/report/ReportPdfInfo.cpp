@@ -49,11 +49,13 @@ QByteArray ReportPdfInfo::textString(const QString& text)
 QByteArray ReportPdfInfo::addEntries(const QByteArray& pdf,
                                      const QList<QPair<QByteArray, QString>>& entries)
 {
+    // The trailer and the pointer to the last cross-reference section close the file.
+    const QByteArray tail = pdf.right(4096);
     const QRegularExpressionMatch start =
-        lastMatch(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"), pdf);
+        lastMatch(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"), tail);
     const QRegularExpressionMatch trailer =
         lastMatch(QStringLiteral("(?s)trailer\\s*<<(.*?)>>\\s*startxref"),
-                  pdf.left(start.hasMatch() ? start.capturedEnd() : 0));
+                  tail.left(start.hasMatch() ? start.capturedEnd() : 0));
     if (!start.hasMatch() || !trailer.hasMatch())
         notReadable();
     const QString dict = trailer.captured(1);
@@ -69,12 +71,17 @@ QByteArray ReportPdfInfo::addEntries(const QByteArray& pdf,
     const QRegularExpressionMatch oldInfo =
         QRegularExpression(QStringLiteral("/Info\\s+(\\d+)\\s+(\\d+)\\s+R")).match(dict);
     if (oldInfo.hasMatch()) {
-        const QRegularExpressionMatch object =
-            lastMatch(QStringLiteral("(?s)(?:^|[\\r\\n])%1\\s+%2\\s+obj\\s*<<(.*?)>>\\s*endobj")
-                          .arg(oldInfo.captured(1), oldInfo.captured(2)),
-                      pdf);
-        if (object.hasMatch())
-            body = object.captured(1).toLatin1().trimmed();
+        const QByteArray header =
+            (oldInfo.captured(1) + QLatin1Char(' ') + oldInfo.captured(2) + QStringLiteral(" obj"))
+                .toLatin1();
+        qsizetype at = pdf.startsWith(header) ? 0 : pdf.indexOf('\n' + header);
+        if (at < 0)
+            at = pdf.indexOf('\r' + header);
+        const qsizetype open = at < 0 ? -1 : pdf.indexOf("<<", at);
+        const qsizetype end = open < 0 ? -1 : pdf.indexOf("endobj", open);
+        const qsizetype close = end < 0 ? -1 : pdf.lastIndexOf(">>", end);
+        if (close > open)
+            body = pdf.mid(open + 2, close - open - 2).trimmed();
     }
     for (const auto& [key, value] : entries) {
         const QRegularExpression same(

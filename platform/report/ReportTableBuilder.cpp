@@ -94,8 +94,9 @@ ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
     if (hasColumns) {
         builder.addCaptionRow(page, top);
         top += captionHeight;
-        for (const QStringList& row : table.rows) {
-            double height = table.fitToContent ? builder.rowHeight(row, false) : rowHeight;
+        for (int rowIndex = 0; rowIndex < table.rows.size(); ++rowIndex) {
+            const QStringList& row = table.rows[rowIndex];
+            double height = table.fitToContent ? builder.rowHeight(rowIndex, false) : rowHeight;
             // A row taller than a page is cut rather than split.
             height = std::min(height, areaHeight - captionHeight);
             if (top + height > areaHeight + 1e-6) {
@@ -132,16 +133,22 @@ ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
 
 void ReportTableBuilder::measureContent()
 {
-    const ReportTextMeasure captions(style(m_table, true));
-    const ReportTextMeasure cells(style(m_table, false));
-    for (int i = 0; i < m_table.columns.size(); ++i) {
+    m_captionText.emplace(style(m_table, true));
+    m_cellText.emplace(style(m_table, false));
+    const ReportTextMeasure& captions = *m_captionText;
+    const ReportTextMeasure& cells = *m_cellText;
+    const int columns = int(m_table.columns.size());
+    m_cellWidths.fill(0.0, m_table.rows.size() * columns);
+    for (int i = 0; i < columns; ++i) {
         const QString& caption = m_table.columns[i].caption;
         double natural = captions.widthMm(caption);
         double word = captions.widestWordMm(caption);
-        for (const QStringList& row : m_table.rows) {
+        for (int r = 0; r < m_table.rows.size(); ++r) {
+            const QStringList& row = m_table.rows[r];
             if (i >= row.size() || row[i].isEmpty())
                 continue;
             const double width = cells.widthMm(row[i]);
+            m_cellWidths[r * columns + i] = width;
             if (width <= word)
                 continue;
             natural = std::max(natural, width);
@@ -185,7 +192,7 @@ void ReportTableBuilder::fitColumns()
         }
     }
     m_tableWidth = sum(m_widths);
-    m_captionHeight = m_table.fitToContent ? rowHeight({}, true) : m_table.rowHeightMm;
+    m_captionHeight = m_table.fitToContent ? rowHeight(0, true) : m_table.rowHeightMm;
 }
 
 void ReportTableBuilder::fitToContent(double available)
@@ -208,13 +215,18 @@ void ReportTableBuilder::fitToContent(double available)
     }
 }
 
-double ReportTableBuilder::rowHeight(const QStringList& texts, bool captions) const
+double ReportTableBuilder::rowHeight(int row, bool captions) const
 {
-    const ReportTextMeasure measure(style(m_table, captions));
+    const ReportTextMeasure& measure = captions ? *m_captionText : *m_cellText;
+    const int columns = int(m_widths.size());
     int lines = 1;
-    for (int i = 0; i < m_widths.size(); ++i) {
-        const QString& text = captions ? m_table.columns[i].caption : texts.value(i);
-        lines = std::max(lines, measure.lineCount(text, textRoom(m_widths[i])));
+    for (int i = 0; i < columns; ++i) {
+        const double room = textRoom(m_widths[i]);
+        // Most texts were measured already and fit on one line.
+        if (!captions && m_cellWidths[row * columns + i] <= room)
+            continue;
+        const QString& text = captions ? m_table.columns[i].caption : m_table.rows[row].value(i);
+        lines = std::max(lines, measure.lineCount(text, room));
     }
     if (lines == 1)
         return m_table.rowHeightMm;

@@ -2,6 +2,9 @@
 
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportTable.h"
+#include "platform/report/ReportTextMeasure.h"
+
+#include <optional>
 
 // Lays a table out over as many pages as it needs: the title objects on the first page, the
 // column captions at the top of every page, the rows, the footer line after the last row and,
@@ -21,7 +24,8 @@ class ReportTableBuilder
     void chooseOrientation();
     void fitColumns();
     void fitToContent(double available);
-    double rowHeight(const QStringList& texts, bool captions) const;
+    // Of a row of the table, or of the caption row.
+    double rowHeight(int row, bool captions) const;
     ReportTextObject cell(double left, double top, double width, double height,
                           const QString& text) const;
     void addCaptionRow(ReportPage& page, double top) const;
@@ -36,4 +40,8 @@ class ReportTableBuilder
     QList<double> m_minimum;
     double m_tableWidth = 0;
     double m_captionHeight = 0;
+    // Each cell's text on one line, row by row.
+    QList<double> m_cellWidths;
+    std::optional<ReportTextMeasure> m_cellText;
+    std::optional<ReportTextMeasure> m_captionText;
 };
