@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
@@ -432,8 +433,8 @@ void PayRegisterPage::dateChanged()
 {
     // A date being typed is no period yet; an empty box opens that end.
     for (FilterDateEdit* d : {edtPayDateFrom, edtPayDateTo}) {
-        if (!d->date().isValid() && d->text() != QLatin1String(DbDateEdit::kEmptyText) &&
-            !d->text().isEmpty())
+        const bool empty = !d->text().contains(QRegularExpression(QStringLiteral("[0-9]")));
+        if (!d->date().isValid() && !empty)
             return;
     }
     filterChanged();
@@ -512,8 +513,14 @@ void PayRegisterPage::requeryList()
     for (auto it = params.begin(); it != params.end(); ++it)
         ds->setParam(it.key(), it.value());
     ds->open();
-    if (current.isValid() && !ds->locate(QStringLiteral("ID"), current))
-        ds->first();
+    // Looked for among the rows read only: a locate would read the whole period.
+    const int id = ds->fieldIndex(QStringLiteral("ID"));
+    for (int r = 0; current.isValid() && r < ds->recordCount(); ++r) {
+        if (ds->value(r, id) == current) {
+            ds->setCurrentRow(r);
+            break;
+        }
+    }
 }
 
 void PayRegisterPage::requeryTotals()

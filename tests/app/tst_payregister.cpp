@@ -122,6 +122,9 @@ class tst_payregister : public QObject
 
     void filtersListNewestFirst_data();
     void filtersListNewestFirst();
+    void dateBoxChangeReadsTheListAtOnce_data();
+    void dateBoxChangeReadsTheListAtOnce();
+    void reloadKeepsTheCurrentPayment();
     void footerHoldsTheWholePeriodsSums();
     void footerCoversRowsNotYetRead();
     void groupsSumAsTheDatabaseDoes_data();
@@ -269,6 +272,41 @@ void tst_payregister::filtersListNewestFirst()
         QVERIFY2(qAbs(footer - columnSum(m_page->SQLPayRegister, field)) < 0.005,
                  qPrintable(field));
     }
+}
+
+void tst_payregister::dateBoxChangeReadsTheListAtOnce_data()
+{
+    QTest::addColumn<bool>("to"); // the box changed: the end of the period, or its start
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("end emptied") << true << QDate() << QList<int>{5, 4, 6, 3, 2};
+    QTest::newRow("start emptied") << false << QDate() << QList<int>{4, 6, 3, 2, 1, 7};
+    QTest::newRow("start moved") << false << QDate(2025, 3, 15) << QList<int>{4, 6, 3};
+}
+
+void tst_payregister::dateBoxChangeReadsTheListAtOnce()
+{
+    QFETCH(bool, to);
+    QFETCH(QDate, date);
+    QFETCH(QList<int>, expected);
+    apply(Filter());
+    (to ? m_page->edtPayDateTo : m_page->edtPayDateFrom)->setDate(date);
+    QCOMPARE(ids(m_page->SQLPayRegister), expected);
+}
+
+void tst_payregister::reloadKeepsTheCurrentPayment()
+{
+    apply(Filter());
+    m_page->SQLPayRegister->setCurrentRow(2);
+    QCOMPARE(m_page->SQLPayRegister->value(QStringLiteral("ID")).toInt(), 3);
+    m_db->exec(QStringLiteral("UPDATE TBL_PAYS SET STUDY_PAY = 2100 WHERE ID = 3"));
+    m_page->reload();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_page->SQLPayRegister->value(QStringLiteral("ID")).toInt(), 3);
+    QCOMPARE(m_page->SQLPayRegister->value(QStringLiteral("STUDY_PAY")).toDouble(), 2100.0);
+    QCOMPARE(m_page->PayRegisterTotals->text(QStringLiteral("STUDY_PAY")),
+             QStringLiteral("4200.50"));
+    m_db->exec(QStringLiteral("UPDATE TBL_PAYS SET STUDY_PAY = 2000 WHERE ID = 3"));
 }
 
 void tst_payregister::footerHoldsTheWholePeriodsSums()
