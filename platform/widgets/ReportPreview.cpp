@@ -134,14 +134,15 @@ void ReportPreview::updateCommands()
     for (QAction* a : {m_printAction, m_saveAction, m_findAction, m_findNextAction})
         a->setEnabled(hasPages);
     for (const ExportCommand& e : std::as_const(m_exports))
-        e.action->setEnabled(hasPages && e.filter);
+        if (e.action)
+            e.action->setEnabled(hasPages && e.filter);
 }
 
 QAction* ReportPreview::exportAction(const ReportExportFilter* filter) const
 {
     for (const ExportCommand& e : m_exports)
         if (filter && e.filter == filter)
-            return e.action;
+            return e.action.data();
     return nullptr;
 }
 
@@ -204,6 +205,7 @@ void ReportPreview::addExportFilter(ReportExportFilter* filter)
     });
     // A filter deleted before the preview takes its command with it.
     connect(filter, &QObject::destroyed, command.action, &QObject::deleteLater);
+    m_exports.removeIf([](const ExportCommand& e) { return !e.filter || !e.action; });
     m_toolBar->insertAction(m_exportSeparator, command.action);
     m_exports.append(command);
     updateCommands();
@@ -420,7 +422,7 @@ QMenu* ReportPreview::createContextMenu()
     menu->addAction(m_saveAction);
     bool exports = false;
     for (const ExportCommand& e : std::as_const(m_exports)) {
-        if (!e.filter)
+        if (!e.filter || !e.action)
             continue;
         if (!exports)
             menu->addSeparator();

@@ -105,7 +105,7 @@ class ReportPreview : public QAbstractScrollArea
     struct ExportCommand
     {
         QPointer<ReportExportFilter> filter;
-        QAction* action = nullptr;
+        QPointer<QAction> action;
     };
 
     QAction* addCommand(const QString& text, const QString& iconText, const QString& toolTip,

@@ -332,6 +332,21 @@ void TestReportPreview::toolBarSharesMenuCommands()
     QTest::mouseClick(bar->widgetForAction(m_preview->zoomOutAction()), Qt::LeftButton);
     QCOMPARE(m_preview->zoom(), 0.75);
 
+    // A filter that goes away takes its button and menu entry with it.
+    {
+        ReportRtfExport rtf;
+        m_preview->addExportFilter(&rtf);
+        QVERIFY(m_preview->exportAction(&rtf));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_preview->setDocument(document(2));
+    QCOMPARE(m_preview->exportFilters(), QList<ReportExportFilter*>{&pdf});
+    std::unique_ptr<QMenu> after(m_preview->createContextMenu());
+    for (QAction* a : after->actions())
+        QVERIFY(!a->text().contains(QStringLiteral("RTF")));
+    for (QAction* a : bar->actions())
+        QVERIFY(!a->iconText().contains(QStringLiteral("RTF")));
+
     // With no pages only loading makes sense.
     m_preview->clear();
     QVERIFY(!m_preview->printAction()->isEnabled());
