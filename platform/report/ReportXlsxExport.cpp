@@ -62,8 +62,11 @@ class FormatCache
             format_set_italic(f);
         if (o.underline)
             format_set_underline(f, LXW_UNDERLINE_SINGLE);
-        if (o.frame)
+        if (o.frame) {
             format_set_border(f, LXW_BORDER_THIN);
+            // Table cells wrap in the sheet where they wrap on the page.
+            format_set_text_wrap(f);
+        }
         if (o.color.isValid() && rgb(o.color) != 0)
             format_set_font_color(f, rgb(o.color));
         if (o.background.isValid()) {

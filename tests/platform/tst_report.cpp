@@ -118,6 +118,7 @@ class TestReport : public QObject
     void pagesAreNumbered();
     void pdfCarriesProperties_data();
     void pdfCarriesProperties();
+    void xlsxKeepsWrappedRows();
 
   private:
     QTemporaryDir m_dir;
@@ -509,6 +510,29 @@ void TestReport::pdfCarriesProperties()
     QCOMPARE(named.hasMatch(), !author.isEmpty());
     QVERIFY(named.captured().contains(author.toHtmlEscaped()));
     QVERIFY(xmp.contains(QStringLiteral(">%1</rdf:li>").arg(subject.toHtmlEscaped())));
+}
+
+void TestReport::xlsxKeepsWrappedRows()
+{
+    ReportTable table = wideTable(3);
+    const ReportDocument doc = ReportTableBuilder::build(ReportPageSetup(), {title()}, table);
+    const QString path = m_dir.filePath(QStringLiteral("wide.xlsx"));
+    ReportXlsxExport().exportDocument(doc, path);
+    const QMap<QString, QString> cells = xlsxCells(path);
+    QCOMPARE(cells.value(QStringLiteral("A3")), table.rows[0][0]);
+    QCOMPARE(cells.value(QStringLiteral("B3")), table.rows[0][1]);
+    // The row is as tall as on the page and its cells wrap, so the sheet shows every word.
+    const QString sheet =
+        runTool(QStringLiteral("unzip"),
+                {QStringLiteral("-p"), path, QStringLiteral("xl/worksheets/sheet1.xml")});
+    const auto row =
+        QRegularExpression(QStringLiteral("<row r=\"3\"[^>]*\\sht=\"([\\d.]+)\"")).match(sheet);
+    QVERIFY2(row.hasMatch(), qPrintable(sheet.left(400)));
+    QVERIFY2(row.captured(1).toDouble() > 2 * table.rowHeightMm * 72 / 25.4,
+             qPrintable(row.captured(0)));
+    QVERIFY(runTool(QStringLiteral("unzip"),
+                    {QStringLiteral("-p"), path, QStringLiteral("xl/styles.xml")})
+                .contains(QStringLiteral("wrapText=\"1\"")));
 }
 
 QTEST_MAIN(TestReport)
