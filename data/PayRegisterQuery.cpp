@@ -19,13 +19,21 @@ bool filtersStudents(const PayRegisterFilter& f)
            f.course != std::optional<int>(PayRegisterFilter::AllCourses) || !f.name.isEmpty();
 }
 
-QString whereClause(const PayRegisterFilter& f)
+QStringList paymentTerms(const PayRegisterFilter& f)
 {
     QStringList terms;
     if (f.dateFrom.isValid())
         terms << QStringLiteral("TP.DATA_PAY >= :DATE_FROM");
     if (f.dateTo.isValid())
         terms << QStringLiteral("TP.DATA_PAY <= :DATE_TO");
+    if (f.source != PayRegisterFilter::AllSources)
+        terms << QStringLiteral("coalesce(TP.PAY_FROM_ID, 0) = :PAY_FROM_ID");
+    return terms;
+}
+
+QStringList studentTerms(const PayRegisterFilter& f)
+{
+    QStringList terms;
     if (f.faculty != PayRegisterFilter::AllFaculties)
         terms << QStringLiteral("TS.FACULTY_ID = :FACULTY_ID");
     if (f.country != PayRegisterFilter::AllCountries)
@@ -34,12 +42,20 @@ QString whereClause(const PayRegisterFilter& f)
         terms << QStringLiteral("TS.NUM_KURS is null");
     else if (*f.course != PayRegisterFilter::AllCourses)
         terms << QStringLiteral("TS.NUM_KURS = :ID_COURSE");
-    if (f.source != PayRegisterFilter::AllSources)
-        terms << QStringLiteral("coalesce(TP.PAY_FROM_ID, 0) = :PAY_FROM_ID");
     if (!f.name.isEmpty())
         terms << QStringLiteral("lower(TS.FAMILY_STUDENT) containing lower(:FIND_NAME)");
+    return terms;
+}
+
+QString where(const QStringList& terms)
+{
     return terms.isEmpty() ? QString()
                            : QStringLiteral("WHERE ") + terms.join(QStringLiteral("\n  and "));
+}
+
+QString whereClause(const PayRegisterFilter& f)
+{
+    return where(paymentTerms(f) + studentTerms(f));
 }
 
 // Outer joins keep the payments the first stream, so the engine reads them in the order of the
@@ -47,7 +63,7 @@ QString whereClause(const PayRegisterFilter& f)
 QString joins(bool students, bool faculties, bool countries, bool sources)
 {
     QString s;
-    if (students || faculties || countries)
+    if (students)
         s += QStringLiteral("LEFT OUTER JOIN TBL_STUDENTS TS ON TS.ID=TP.STUDENT_ID\n");
     if (faculties)
         s += QStringLiteral("LEFT OUTER JOIN TBL_FACULTIES TF ON TF.ID=TS.FACULTY_ID\n");
@@ -69,6 +85,15 @@ QString sums()
                           "    sum(%4) as SUM_PAY_RUB\n")
         .arg(QLatin1String(kSumPay), QLatin1String(kStudyRub), QLatin1String(kLiveRub),
              QLatin1String(kSumRub));
+}
+
+// Sums of sums a derived table P made per student.
+QString sumsOfStudents()
+{
+    QString s = QStringLiteral("    sum(P.PAY_COUNT) as PAY_COUNT");
+    for (const QString& f : PayRegisterQuery::moneyFields())
+        s += QStringLiteral(",\n    sum(P.%1) as %1").arg(f);
+    return s + QLatin1Char('\n');
 }
 
 } // namespace
@@ -142,9 +167,20 @@ QString PayRegisterQuery::groupsSql(const PayRegisterFilter& filter, PayRegister
     }
     if (order.isEmpty())
         order = QStringLiteral("2, 1");
+    if (faculties || countries) {
+        // Summed per student first: each student is then looked up once, not once a payment.
+        return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n")
+                   .arg(key, name) +
+               sumsOfStudents() + QStringLiteral("FROM (SELECT\n    TP.STUDENT_ID,\n") + sums() +
+               QStringLiteral("FROM TBL_PAYS TP\n") + where(paymentTerms(filter)) +
+               QStringLiteral("\nGROUP BY TP.STUDENT_ID) P\n") +
+               QStringLiteral("LEFT OUTER JOIN TBL_STUDENTS TS ON TS.ID=P.STUDENT_ID\n") +
+               joins(false, faculties, countries, false) + where(studentTerms(filter)) +
+               QStringLiteral("\nGROUP BY 1, 2\nORDER BY ") + order;
+    }
     return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n").arg(key, name) +
            sums() + QStringLiteral("FROM TBL_PAYS TP\n") +
-           joins(filtersStudents(filter), faculties, countries, sources) + whereClause(filter) +
+           joins(filtersStudents(filter), false, false, sources) + whereClause(filter) +
            QStringLiteral("\nGROUP BY 1, 2\nORDER BY ") + order;
 }
 

@@ -353,21 +353,48 @@ void tst_payregister::groupsSumAsTheDatabaseDoes_data()
     // Each group's name, then the condition that picks its payments in a plain sum.
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("conditions");
+    // The filter beside the period, and the same as a condition of the plain sum.
+    QTest::addColumn<Filter>("filter");
+    QTest::addColumn<QString>("filterCondition");
+    Filter all;
+    all.from = QDate(2025, 1, 1);
+    all.to = QDate(2025, 4, 30);
     QTest::newRow("months, newest first")
         << 1 << QStringList{"Апрель 2025", "Март 2025", "Февраль 2025", "Январь 2025"}
         << QStringList{"p.DATA_PAY between '2025-04-01' and '2025-04-30'",
                        "p.DATA_PAY between '2025-03-01' and '2025-03-31'",
                        "p.DATA_PAY between '2025-02-01' and '2025-02-28'",
-                       "p.DATA_PAY between '2025-01-01' and '2025-01-31'"};
+                       "p.DATA_PAY between '2025-01-01' and '2025-01-31'"}
+        << all << "1 = 1";
     QTest::newRow("faculties") << 2
                                << QStringList{"<Без факультета>", "Экономический", "Юридический"}
                                << QStringList{"s.FACULTY_ID = -1", "s.FACULTY_ID = 1",
-                                              "s.FACULTY_ID = 2"};
+                                              "s.FACULTY_ID = 2"}
+                               << all << "1 = 1";
     QTest::newRow("sources") << 3 << QStringList{"<без источника>", "Банк", "Наличные"}
                              << QStringList{"p.PAY_FROM_ID = 0", "p.PAY_FROM_ID = 2",
-                                            "p.PAY_FROM_ID = 1"};
+                                            "p.PAY_FROM_ID = 1"}
+                             << all << "1 = 1";
     QTest::newRow("countries") << 4 << QStringList{"Китай", "Россия"}
-                               << QStringList{"s.COUNTRY_ID = 2", "s.COUNTRY_ID = 1"};
+                               << QStringList{"s.COUNTRY_ID = 2", "s.COUNTRY_ID = 1"} << all
+                               << "1 = 1";
+    Filter chinaBank = all;
+    chinaBank.country = 2;
+    chinaBank.source = 2;
+    QTest::newRow("faculties of one country and source")
+        << 2 << QStringList{"Юридический"} << QStringList{"s.FACULTY_ID = 2"} << chinaBank
+        << "s.COUNTRY_ID = 2 and p.PAY_FROM_ID = 2";
+    Filter noCourse = all;
+    noCourse.course = QVariant();
+    noCourse.name = QStringLiteral("л");
+    QTest::newRow("countries of students without a course")
+        << 4 << QStringList{"Китай"} << QStringList{"s.COUNTRY_ID = 2"} << noCourse
+        << "s.NUM_KURS is null and s.FAMILY_STUDENT containing 'л'";
+    Filter bySource = all;
+    bySource.faculty = 1;
+    QTest::newRow("sources of one faculty")
+        << 3 << QStringList{"<без источника>", "Наличные"}
+        << QStringList{"p.PAY_FROM_ID = 0", "p.PAY_FROM_ID = 1"} << bySource << "s.FACULTY_ID = 1";
 }
 
 void tst_payregister::groupsSumAsTheDatabaseDoes()
@@ -375,10 +402,9 @@ void tst_payregister::groupsSumAsTheDatabaseDoes()
     QFETCH(int, grouping);
     QFETCH(QStringList, names);
     QFETCH(QStringList, conditions);
-    Filter all;
-    all.from = QDate(2025, 1, 1);
-    all.to = QDate(2025, 4, 30);
-    apply(all);
+    QFETCH(Filter, filter);
+    QFETCH(QString, filterCondition);
+    apply(filter);
     m_page->cbPayGroup->setCurrentIndex(grouping);
     MemTable* t = m_page->TblPayGroups;
     QCOMPARE(t->recordCount(), names.size() + 1);
@@ -396,7 +422,7 @@ void tst_payregister::groupsSumAsTheDatabaseDoes()
         const QString from = QStringLiteral(" from TBL_PAYS p join TBL_STUDENTS s on s.ID = "
                                             "p.STUDENT_ID where p.DATA_PAY between '2025-01-01' "
                                             "and '2025-04-30' and ") +
-                             conditions[r];
+                             filterCondition + QStringLiteral(" and ") + conditions[r];
         QCOMPARE(t->value(r, t->fieldIndex(QStringLiteral("PAY_COUNT"))).toInt(),
                  direct(QStringLiteral("select count(*)") + from).toInt());
         for (int i = 0; i < kMoney.size(); ++i) {
