@@ -87,15 +87,6 @@ QString sums()
              QLatin1String(kSumRub));
 }
 
-// Sums of sums a derived table P made per student.
-QString sumsOfStudents()
-{
-    QString s = QStringLiteral("    sum(P.PAY_COUNT) as PAY_COUNT");
-    for (const QString& f : PayRegisterQuery::moneyFields())
-        s += QStringLiteral(",\n    sum(P.%1) as %1").arg(f);
-    return s + QLatin1Char('\n');
-}
-
 } // namespace
 
 PayRegisterFilter PayRegisterFilter::monthOf(const QDate& day)
@@ -167,21 +158,10 @@ QString PayRegisterQuery::groupsSql(const PayRegisterFilter& filter, PayRegister
     }
     if (order.isEmpty())
         order = QStringLiteral("2, 1");
-    if (faculties || countries) {
-        // Summed per student first: each student is then looked up once, not once a payment.
-        return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n")
-                   .arg(key, name) +
-               sumsOfStudents() + QStringLiteral("FROM (SELECT\n    TP.STUDENT_ID,\n") + sums() +
-               QStringLiteral("FROM TBL_PAYS TP\n") + where(paymentTerms(filter)) +
-               QStringLiteral("\nGROUP BY TP.STUDENT_ID) P\n") +
-               QStringLiteral("LEFT OUTER JOIN TBL_STUDENTS TS ON TS.ID=P.STUDENT_ID\n") +
-               joins(false, faculties, countries, false) + where(studentTerms(filter)) +
-               QStringLiteral("\nGROUP BY 1, 2\nORDER BY ") + order;
-    }
     return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n").arg(key, name) +
            sums() + QStringLiteral("FROM TBL_PAYS TP\n") +
-           joins(filtersStudents(filter), false, false, sources) + whereClause(filter) +
-           QStringLiteral("\nGROUP BY 1, 2\nORDER BY ") + order;
+           joins(filtersStudents(filter) || faculties || countries, faculties, countries, sources) +
+           whereClause(filter) + QStringLiteral("\nGROUP BY 1, 2\nORDER BY ") + order;
 }
 
 QVariantHash PayRegisterQuery::params(const PayRegisterFilter& f)
