@@ -88,12 +88,12 @@ void addDesignColumns(DataGrid* grid, std::initializer_list<DesignColumn> column
 
 // The money columns as both grids title them.
 const DesignColumn kMoneyColumns[] = {
-    {"STUDY_PAY", "Оплата $|обучение", 72},
-    {"LIVE_PAY", "Оплата $|проживание", 72},
-    {"SUM_PAY", "Оплата $|всего", 72},
-    {"STUDY_PAY_RUB", "Оплата руб.|обучение", 90},
-    {"LIVE_PAY_RUB", "Оплата руб.|проживание", 90},
-    {"SUM_PAY_RUB", "Оплата руб.|всего", 90},
+    {"STUDY_PAY", "Оплата $|обучение", 80},
+    {"LIVE_PAY", "Оплата $|проживание", 80},
+    {"SUM_PAY", "Оплата $|всего", 80},
+    {"STUDY_PAY_RUB", "Оплата руб.|обучение", 96},
+    {"LIVE_PAY_RUB", "Оплата руб.|проживание", 96},
+    {"SUM_PAY_RUB", "Оплата руб.|всего", 96},
 };
 
 void bindList(DbLookupCombo* box, DataSource* list, const char* key, const char* shown)
@@ -351,6 +351,11 @@ void PayRegisterPage::buildGrids()
     addDesignColumns(DBGridPayGroups, {{"GROUP_NAME", "Группа", 200}, {"PAY_COUNT", "Оплат", 60}});
     for (const DesignColumn& c : kMoneyColumns)
         addDesignColumns(DBGridPayGroups, {c});
+    // The last row is the total of the groups above it.
+    DBGridPayGroups->setCellParamsHook([this](const GridColumn&, int row, GridCellParams& params) {
+        if (row == TblPayGroups->recordCount() - 1)
+            params.font.setBold(true);
+    });
     pcPayRegister->addWidget(DBGridPayGroups);
     layout()->addWidget(pcPayRegister);
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(pcPayRegister, 1);
