@@ -33,7 +33,7 @@ TfrmDebtors::FileChooser& chooser()
 }
 
 // Column widths of the printed list in millimetres, by model column.
-const double kPrintWidthsMm[] = {30, 22, 26, 30, 10, 22, 22, 22, 22, 22};
+const double kPrintWidthsMm[] = {30, 22, 28, 40, 12, 24, 24, 24, 24, 34};
 
 // Each list of the filter: its rows' keys and names, "all" first as the data module reads it.
 void fill(QComboBox* box, Dataset* list, const char* key, const char* name)
