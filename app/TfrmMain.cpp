@@ -5,6 +5,7 @@
 #include "data/AutoBackup.h"
 #include "data/ClerkMessage.h"
 #include "data/TmdData.h"
+#include "dialogs/ConflictingSave.h"
 #include "dialogs/TfrmAbout.h"
 #include "dialogs/TfrmBackup.h"
 #include "dialogs/TfrmEditPay.h"
@@ -305,7 +306,7 @@ bool TfrmMain::FormCloseQuery()
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel,
         QMessageBox::Information);
     if (answer == QMessageBox::Yes)
-        return guarded([&] { s->post(); });
+        return saveRow(s, nullptr);
     if (answer == QMessageBox::No) {
         s->cancel();
         return true;
@@ -481,7 +482,17 @@ bool TfrmMain::postPending(Dataset* ds)
 {
     if (!ds->isEditing())
         return true;
-    return guarded([&] { ds->post(); });
+    return saveRow(ds, nullptr);
+}
+
+bool TfrmMain::saveRow(Dataset* ds, QWidget* dialog)
+{
+    ConflictingSave save(ds, dialog ? dialog : this);
+    save.addEditorsOf(dialog);
+    save.addEditorsOf(this);
+    bool settled = false;
+    guarded([&] { settled = save.post() != ConflictingSave::Outcome::StillEditing; });
+    return settled;
 }
 
 bool TfrmMain::hasCurrentStudent() const
@@ -491,7 +502,7 @@ bool TfrmMain::hasCurrentStudent() const
            s->state() != Dataset::State::Insert;
 }
 
-bool TfrmMain::editInDialog(Dataset* ds, QDialog* dialog, const std::function<void()>& start)
+bool TfrmMain::editInDialog(Dataset* ds, RecordDialog* dialog, const std::function<void()>& start)
 {
     if (!dialog || !postPending(ds))
         return false;
@@ -499,13 +510,22 @@ bool TfrmMain::editInDialog(Dataset* ds, QDialog* dialog, const std::function<vo
         return false;
     m_recordDialog = dialog;
     m_recordDataset = ds;
+    bool saved = false;
+    // The save runs inside OK: a refused save keeps the dialog open with everything typed.
+    dialog->setSaveStep([&] {
+        saved = m_closing || saveRow(ds, dialog);
+        return saved;
+    });
     const int result = dialog->exec();
+    dialog->setSaveStep({});
     m_recordDialog = nullptr;
     m_recordDataset = nullptr;
-    if (result == QDialog::Accepted && !m_closing)
-        return guarded([&] { ds->post(); });
-    ds->cancel();
-    return false;
+    if (ds->isEditing()) {
+        ds->cancel();
+        // Another computer may have saved the row meanwhile: the list shows what is stored.
+        guarded([ds] { ds->rereadCurrentRow(); });
+    }
+    return result == QDialog::Accepted && saved;
 }
 
 void TfrmMain::ActAddStudentExecute()

@@ -159,9 +159,13 @@ class TfrmMain : public QMainWindow
     // A database failure in words a clerk can act on, the engine's text behind "details".
     void reportError(const DbError& error);
     bool postPending(class Dataset* ds);
-    // Puts ds into editing or inserting state with start, shows dialog, posts on OK and
-    // cancels otherwise; true when the change was saved.
-    bool editInDialog(class Dataset* ds, class QDialog* dialog, const std::function<void()>& start);
+    // Saves ds's pending change; a conflict with another computer is settled with the user.
+    // True when nothing is pending any more (saved, or the other computer's version taken).
+    bool saveRow(class Dataset* ds, QWidget* dialog);
+    // Puts ds into editing or inserting state with start, shows dialog, saves on OK (a refused
+    // save keeps the dialog open) and cancels otherwise; true when the change was saved.
+    bool editInDialog(class Dataset* ds, class RecordDialog* dialog,
+                      const std::function<void()>& start);
     bool hasCurrentStudent() const;
     // The payment dialog on a new payment of the current student, or on the current payment.
     void editPayInDialog(bool append);

@@ -157,6 +157,39 @@ where(
      ) and (     TS.ID = :OLD_ID
      ))SQL";
 
+// One student by key alone, whatever the list's filter: what another computer saved.
+inline constexpr const char* kSQLStudentsReread = R"SQL(SELECT
+    TS.ID,
+    TS.FAMILY_STUDENT,
+    TS.NAME_STUDENT,
+    TS.SEC_NAME_STUDENT,
+    TS.BIRTH_DATE,
+    TS.DATA_DOGOVOR,
+    TS.NUM_DOGOVOR,
+    TS.FACULTY_ID,
+    TS.NUM_KURS,
+    TS.ID_OLD,
+    TS.LIVE_PAY,
+    TS.FIO_DOGOVOR,
+    TS.COUNTRY_ID,
+    TS.PAY_BY_PERIOD,
+    TS.DOGOVOR_FROM,
+    TS.DOGOVOR_TO,
+    TS.SUM_BY_YEAR,
+    TS.FULL_SUM_DOGOVOR,
+    TS.PAY_BY_MONTH,
+    TS.UUID,
+    TF.NAME_FACULTY,
+    TC.NAME_COUNTRY
+
+FROM
+    TBL_STUDENTS TS
+LEFT OUTER JOIN TBL_FACULTIES TF ON TF.ID=TS.FACULTY_ID
+LEFT OUTER JOIN TBL_COUNTRIES TC ON TC.ID=TS.COUNTRY_ID
+
+
+WHERE TS.ID = :OLD_ID)SQL";
+
 inline constexpr const char* kSQLPaysSelect = R"SQL(SELECT
     TP.ID,
     TP.STUDENT_ID,

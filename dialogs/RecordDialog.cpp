@@ -70,6 +70,8 @@ void RecordDialog::accept()
             markProblem(problem.editor);
         return;
     }
+    if (m_saveStep && !m_saveStep())
+        return;
     QDialog::accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class DataSource;
 class QPushButton;
@@ -19,6 +20,10 @@ class RecordDialog : public QDialog
     static QFont dialogFont();
 
     void accept() override;
+
+    // Runs on OK once the row passes its checks; the dialog closes only when it returns true
+    // (a failed save keeps everything typed for another try). None: OK just closes.
+    void setSaveStep(std::function<bool()> step) { m_saveStep = std::move(step); }
 
   protected:
     RecordDialog(const QString& name, const QString& caption, const QSize& clientSize,
@@ -57,4 +62,6 @@ class RecordDialog : public QDialog
 
   private:
     void markProblem(QWidget* editor);
+
+    std::function<bool()> m_saveStep;
 };

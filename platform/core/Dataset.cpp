@@ -551,6 +551,7 @@ void Dataset::edit()
     for (int f = 0; f < fieldCount(); ++f)
         m_edit[f] = m_select->decode(m_rows[size_t(m_current)], f);
     m_editRow = m_current;
+    m_editStarted = QDateTime::currentDateTime();
     setState(State::Edit);
 }
 
@@ -730,12 +731,21 @@ void Dataset::remove()
 
 bool Dataset::refreshRow(int row, Transaction* tr)
 {
-    if (m_refreshText.isEmpty() || row < 0 || row >= int(m_rows.size()))
+    const std::optional<QByteArray> raw = readRow(row, tr, m_refreshText);
+    if (!raw)
         return false;
+    m_rows[size_t(row)] = *raw;
+    return true;
+}
+
+std::optional<QByteArray> Dataset::readRow(int row, Transaction* tr, const QString& sql)
+{
+    if (sql.isEmpty() || row < 0 || row >= int(m_rows.size()))
+        return std::nullopt;
     SqlStatement stmt;
     stmt.setDatabase(m_db);
     stmt.setTransaction(tr ? tr : m_tr);
-    stmt.setSql(m_refreshText);
+    stmt.setSql(sql);
     for (const QString& name : stmt.paramNames()) {
         QVariant v;
         if (name == QLatin1String("MAS_ID"))
@@ -751,7 +761,7 @@ bool Dataset::refreshRow(int row, Transaction* tr)
     stmt.execQuery();
     if (stmt.eof()) {
         stmt.close();
-        return false;
+        return std::nullopt;
     }
     const MessageCodec& codec = m_select->outputCodec();
     QByteArray raw = m_rows[size_t(row)];
@@ -761,8 +771,58 @@ bool Dataset::refreshRow(int row, Transaction* tr)
             codec.encode(raw, f, stmt.value(src));
     }
     stmt.close();
-    m_rows[size_t(row)] = raw;
-    return true;
+    return raw;
+}
+
+QVector<QVariant> Dataset::editStartValues() const
+{
+    QVector<QVariant> values;
+    if (m_state != State::Edit || m_editRow < 0)
+        return values;
+    values.reserve(fieldCount());
+    for (int f = 0; f < fieldCount(); ++f)
+        values << m_select->decode(m_rows[size_t(m_editRow)], f);
+    return values;
+}
+
+QVector<QVariant> Dataset::committedValues()
+{
+    QVector<QVariant> values;
+    if (m_state != State::Edit || m_editRow < 0)
+        return values;
+    // The main transaction reads committed versions: another computer's save shows at once.
+    const std::optional<QByteArray> raw = readRow(m_editRow, m_tr, rereadSql());
+    if (!raw)
+        return values;
+    values.reserve(fieldCount());
+    for (int f = 0; f < fieldCount(); ++f)
+        values << m_select->decode(*raw, f);
+    return values;
+}
+
+void Dataset::rebaseEdit()
+{
+    if (m_state != State::Edit || m_editRow < 0)
+        return;
+    const QVector<QVariant> start = editStartValues();
+    const QVector<QVariant> mine = m_edit;
+    endEditTransaction();
+    Transaction* tr = m_editTr ? m_editTr : m_tr;
+    tr->startIfNeeded();
+    const std::optional<QByteArray> theirs = readRow(m_editRow, tr, rereadSql());
+    if (!theirs) {
+        endEditTransaction();
+        throw DbError(QStringLiteral("Запись удалена на другом компьютере: сохранить изменения "
+                                     "нельзя. Отмените их."));
+    }
+    m_rows[size_t(m_editRow)] = *theirs;
+    for (int f = 0; f < fieldCount(); ++f) {
+        if (mine[f] != start[f])
+            continue;
+        m_edit[f] = m_select->decode(m_rows[size_t(m_editRow)], f);
+    }
+    m_editStarted = QDateTime::currentDateTime();
+    emit rowChanged(m_editRow);
 }
 
 void Dataset::refreshCurrentRow()
@@ -771,6 +831,16 @@ void Dataset::refreshCurrentRow()
         return;
     if (refreshRow(m_current))
         emit rowChanged(m_current);
+}
+
+void Dataset::rereadCurrentRow()
+{
+    if (!isOpen() || isEditing() || m_current < 0)
+        return;
+    if (const std::optional<QByteArray> raw = readRow(m_current, m_tr, rereadSql())) {
+        m_rows[size_t(m_current)] = *raw;
+        emit rowChanged(m_current);
+    }
 }
 
 void Dataset::sortBy(const QString& fieldName)

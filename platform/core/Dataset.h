@@ -2,9 +2,11 @@
 
 #include "platform/core/RecordSet.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QStringList>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 class Database;
@@ -25,6 +27,7 @@ class Dataset : public RecordSet
     ~Dataset() override;
 
     void setDatabase(Database* db);
+    Database* database() const { return m_db; }
     void setTransaction(Transaction* tr);
     Transaction* transaction() const { return m_tr; }
     void setSelectSql(const QString& sql);
@@ -33,6 +36,9 @@ class Dataset : public RecordSet
     void setUpdateSql(const QString& sql) { m_updateText = sql; }
     void setDeleteSql(const QString& sql) { m_deleteText = sql; }
     void setRefreshSql(const QString& sql) { m_refreshText = sql; }
+    // Reads one row by its key alone, whatever conditions the refresh statement adds: what
+    // the database holds for a row another connection changed. Empty: the refresh statement.
+    void setRereadSql(const QString& sql) { m_rereadText = sql; }
     // A new row draws its key field from the generator at once.
     void setGeneratorKey(const QString& field, const QString& generator);
     // A new row with an empty key field gets the key the database assigned on insert.
@@ -96,6 +102,19 @@ class Dataset : public RecordSet
     void cancel() override;
     void remove() override;
     void refreshCurrentRow();
+    // The current row as the database holds it now, read by its key alone (see setRereadSql).
+    void rereadCurrentRow();
+
+    // While a row is edited: what it held when the edit began, what is typed, and what the
+    // database holds for it now (committed by anyone; empty when the row is gone).
+    QVector<QVariant> editStartValues() const;
+    QVector<QVariant> editValues() const { return m_edit; }
+    QVector<QVariant> committedValues();
+    QDateTime editStarted() const { return m_editStarted; }
+    // Begins the edit again on the row as committed now and puts the fields changed in this
+    // edit over it, so a save replaces another computer's change only where this one differs.
+    // Throws DbError when the row is gone.
+    void rebaseEdit();
     // Whether the last post found its row again with the refresh statement.
     bool lastRefreshFound() const { return m_lastRefreshFound; }
     // Sets a stored value of a row that is not being edited (a looked-up name, say).
@@ -122,6 +141,12 @@ class Dataset : public RecordSet
     QVariant originalValue(int field) const;
     void runModify(const QString& text, bool insert, Transaction* tr);
     bool refreshRow(int row, Transaction* tr = nullptr);
+    // The row as the refresh statement reads it in tr, encoded; empty when it finds none.
+    std::optional<QByteArray> readRow(int row, Transaction* tr, const QString& sql);
+    const QString& rereadSql() const
+    {
+        return m_rereadText.isEmpty() ? m_refreshText : m_rereadText;
+    }
     void endEditTransaction();
     // Commits tr; a commit that fails undoes the transaction and starts it again, so the same
     // change can be posted once the cause is gone. The failure reaches the caller.
@@ -141,7 +166,7 @@ class Dataset : public RecordSet
     Transaction* m_tr = nullptr;
     Transaction* m_editTr = nullptr;
     SqlStatement* m_select = nullptr;
-    QString m_selectText, m_insertText, m_updateText, m_deleteText, m_refreshText;
+    QString m_selectText, m_insertText, m_updateText, m_deleteText, m_refreshText, m_rereadText;
     QString m_activeSelect;
     QString m_genField, m_generator, m_returnedKey;
     bool m_autoCommit = false;
@@ -164,6 +189,7 @@ class Dataset : public RecordSet
     QVector<QVariant> m_edit;
     int m_editRow = -1;
     int m_rowBeforeInsert = -1;
+    QDateTime m_editStarted;
     bool m_lastRefreshFound = false;
     bool m_changingRows = false;
     bool m_resetting = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <stdexcept>
@@ -22,9 +23,14 @@ class DbError : public std::runtime_error
     // Every error code the database gave, the primary one first: the cause of a failure is
     // often a later one ("unsuccessful metadata update", then "no permission").
     bool hasCode(int c) const { return m_codes.contains(c); }
+    // The number the database gave with code c (the other transaction of a conflict, say);
+    // -1 when it gave none.
+    qint64 number(int c) const { return m_numbers.value(c, -1); }
+    void setNumber(int c, qint64 n) { m_numbers.insert(c, n); }
 
   private:
     QString m_message;
     int m_code;
     QList<int> m_codes;
+    QHash<int, qint64> m_numbers;
 };

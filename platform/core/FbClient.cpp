@@ -53,14 +53,26 @@ void raise(const Firebird::FbException& e)
     const unsigned n = util()->formatStatus(buffer.data(), unsigned(buffer.size()), e.getStatus());
     buffer.truncate(int(n));
     QList<int> codes;
+    QList<std::pair<int, qint64>> numbers;
     // The vector is (type, value) pairs ending with isc_arg_end; a counted string takes three.
     for (const intptr_t* p = e.getStatus()->getErrors(); p && p[0] != isc_arg_end;
          p += (p[0] == isc_arg_cstring ? 3 : 2)) {
         if (p[0] == isc_arg_gds)
             codes << int(p[1]);
+        else if (p[0] == isc_arg_number && !codes.isEmpty())
+            numbers.append({codes.last(), qint64(p[1])});
+        else if (p[0] == isc_arg_string && !codes.isEmpty()) {
+            // 64-bit numbers (transaction numbers) come as text.
+            bool ok = false;
+            const qint64 n = QByteArray(reinterpret_cast<const char*>(p[1])).toLongLong(&ok);
+            if (ok)
+                numbers.append({codes.last(), n});
+        }
     }
     const int code = codes.isEmpty() ? 0 : codes.first();
     DbError error(Cp1251::decode(buffer).trimmed(), code, codes);
+    for (const auto& [c, n] : numbers)
+        error.setNumber(c, n);
     if (isConnectionLost(error))
         ++g_losses;
     throw error;

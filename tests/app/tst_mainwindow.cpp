@@ -474,25 +474,35 @@ class TstMainWindow : public QObject
         QCOMPARE(md()->SQLStudents->asString("NAME_COUNTRY"), QStringLiteral("Китай"));
     }
 
-    void failedPostKeepsTheTypedRow()
+    void failedSaveKeepsTheDialogOpenWithTheTypedRow()
     {
         m_db->exec(
             "ALTER TABLE TBL_STUDENTS ADD CONSTRAINT CHK_NAME CHECK (FAMILY_STUDENT <> 'Плохой')");
-        onNextModal([this](QWidget* dlg) {
+        bool stayedOpen = false;
+        onNextModal([&](QWidget* dlg) {
             md()->SQLStudents->setValue("FAMILY_STUDENT", "Плохой");
+            MessageBoxes::setNextAnswer(QMessageBox::Ok);
             static_cast<QDialog*>(dlg)->accept();
+            stayedOpen = dlg->isVisible();
+            QCOMPARE(md()->SQLStudents->state(), Dataset::State::Edit);
+            QCOMPARE(md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Плохой"));
         });
-        MessageBoxes::setNextAnswer(QMessageBox::Ok);
         w()->ActEditStudent->trigger();
+        QVERIFY(stayedOpen);
         // In words, the engine's text behind the details.
         QVERIFY(MessageBoxes::lastRequest().text.contains("не прошли проверку"));
         QVERIFY(MessageBoxes::lastRequest().details.contains("CHK_NAME"));
-        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Edit);
-        QCOMPARE(md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Плохой"));
-        // The next command on the list tries the post again and fails the same way.
+        // Cancel dropped the change.
+        QCOMPARE(md()->SQLStudents->state(), Dataset::State::Browse);
+        QVERIFY(md()->SQLStudents->asString("FAMILY_STUDENT") != QStringLiteral("Плохой"));
+
+        // A change typed into the data panel waits in its row: the next command on the list
+        // tries it again and fails the same way.
+        md()->SQLStudents->setValue("FAMILY_STUDENT", "Плохой");
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         w()->ActDelStudent->trigger();
         QCOMPARE(md()->SQLStudents->state(), Dataset::State::Edit);
+        QCOMPARE(md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Плохой"));
         md()->SQLStudents->cancel();
     }
 

@@ -6,6 +6,7 @@
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
 #include "db/DatabaseCreator.h"
+#include "dialogs/TfrmConflict.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DbError.h"
@@ -17,11 +18,15 @@
 #include "platform/widgets/MessageBoxes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTableWidget>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -76,6 +81,24 @@ QVariant readBack(const QString& location, const QString& sql)
     s.close();
     tr.commit();
     return v;
+}
+
+// Runs f on the modal window named name once it is the active one.
+void onModalNamed(const QString& name, std::function<void(QWidget*)> f)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, name, f] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != name)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        f(modal);
+        if (auto* dlg = qobject_cast<QDialog*>(modal); dlg && dlg->isVisible())
+            dlg->reject();
+    });
+    timer->start();
 }
 
 // Sets an environment variable for one scope.
@@ -178,6 +201,7 @@ class TstServer : public QObject
     void init()
     {
         MessageBoxes::clearAnswers();
+        TfrmConflict::clearChoices();
         m_db = std::make_unique<TestDb>(false);
         QVERIFY(m_db->onServer());
         m_db->exec(QString::fromUtf8(kFixture));
@@ -240,71 +264,152 @@ class TstServer : public QObject
             2);
     }
 
-    void saveWhileTheOtherIsSavingFailsAtOnce()
+    // B's save meets A's change that is under way: B is told the row is being edited
+    // elsewhere and by whom, keeps what it typed, and its retry after A has saved ends at the
+    // choice between the two versions; "save mine" keeps both sides' fields.
+    void saveWhileTheOtherIsSavingWaitsForIt()
     {
         startA();
         startB();
         QVERIFY(m_a->md()->SQLStudents->locate("ID", 1));
         QVERIFY(m_b->md()->SQLStudents->locate("ID", 1));
-        // A's save of the same student is under way: its update ran, its commit has not.
         SqlStatement aSave;
         aSave.setDatabase(m_a->md()->DB);
         aSave.setTransaction(m_a->md()->Tr);
-        aSave.setSql("update tbl_students set num_kurs = 4, name_student = 'Алла' where id = 1");
-        aSave.execQuery();
 
-        MessageBoxes::setNextAnswer(QMessageBox::Ok);
-        QElapsedTimer clock;
-        clock.start();
-        editSurname(*m_b, QStringLiteral("Конфликтов"));
-        QVERIFY(clock.elapsed() < 3000);
-        const MessageBoxRequest shown = MessageBoxes::lastRequest();
-        QCOMPARE(shown.icon, QMessageBox::Critical);
-        QVERIFY2(shown.text.contains("на другом компьютере"), qPrintable(shown.text));
-        QVERIFY(shown.details.contains("update conflicts with concurrent update"));
-        // B's typed value waits in its row; the next command would try it again.
-        Dataset* b = m_b->md()->SQLStudents;
-        QCOMPARE(b->state(), Dataset::State::Edit);
-        QCOMPARE(b->asString("FAMILY_STUDENT"), QStringLiteral("Конфликтов"));
+        bool stayedOpen = false;
+        onNextModal([&](QWidget* dlg) {
+            // B's card is open; A's update runs now and its commit has not yet.
+            aSave.setSql(
+                "update tbl_students set num_kurs = 4, name_student = 'Алла' where id = 1");
+            aSave.execQuery();
+            m_b->md()->SQLStudents->setValue(QStringLiteral("FAMILY_STUDENT"), "Конфликтов");
+            MessageBoxes::setNextAnswer(QMessageBox::Retry);
+            MessageBoxes::setNextAnswer(QMessageBox::Cancel);
+            QElapsedTimer clock;
+            clock.start();
+            static_cast<QDialog*>(dlg)->accept();
+            QVERIFY(clock.elapsed() < 3000);
+            stayedOpen = dlg->isVisible();
+            const MessageBoxRequest shown = MessageBoxes::lastRequest();
+            QCOMPARE(shown.buttons, QMessageBox::Retry | QMessageBox::Cancel);
+            QVERIFY2(shown.text.contains("изменения ещё не сохранены"), qPrintable(shown.text));
+            QVERIFY2(shown.text.contains("пользователь"), qPrintable(shown.text));
+            QCOMPARE(m_b->md()->SQLStudents->asString("FAMILY_STUDENT"),
+                     QStringLiteral("Конфликтов"));
 
-        m_a->md()->Tr->commitRetaining();
-        b->cancel();
-        QCOMPARE(
-            readBack(m_db->path(), "select name_student from tbl_students where id = 1").toString(),
-            QStringLiteral("Алла"));
-        QCOMPARE(readBack(m_db->path(), "select num_kurs from tbl_students where id = 1").toInt(),
-                 4);
-        QCOMPARE(readBack(m_db->path(), "select family_student from tbl_students where id = 1")
-                     .toString(),
-                 QStringLiteral("Яковлев"));
+            // A finishes; B's OK again meets A's saved version and B keeps its own change.
+            m_a->md()->Tr->commitRetaining();
+            TfrmConflict::setNextChoice(TfrmConflict::Choice::SaveMine);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        m_b->main->ActEditStudent->trigger();
+        QVERIFY(stayedOpen);
+        QVERIFY2(TfrmConflict::lastText().contains("изменили и сохранили"),
+                 qPrintable(TfrmConflict::lastText()));
+        QCOMPARE(m_b->md()->SQLStudents->state(), Dataset::State::Browse);
+        const QString row = "select family_student || '/' || name_student || '/' || num_kurs "
+                            "from tbl_students where id = 1";
+        QCOMPARE(readBack(m_db->path(), row).toString(), QStringLiteral("Конфликтов/Алла/4"));
+        QCOMPARE(m_b->md()->SQLStudents->asString("NAME_STUDENT"), QStringLiteral("Алла"));
     }
 
-    void secondSaveOfTheSameStudentKeepsTheFirst()
+    // Both cards open at once; one saves first, the other meets the choice. Each order, each
+    // answer: nothing is lost that the answer did not give up, and no set stays stuck.
+    void secondSaveOfTheSameStudentAsksWhatToKeep_data()
+    {
+        QTest::addColumn<bool>("aFirst");
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("cardStaysOpen");
+        using C = TfrmConflict::Choice;
+        QTest::newRow("A first, save mine") << true << int(C::SaveMine) << "Второв/Первая" << false;
+        QTest::newRow("B first, save mine")
+            << false << int(C::SaveMine) << "Второв/Первая" << false;
+        QTest::newRow("A first, take theirs")
+            << true << int(C::DiscardMine) << "Яковлев/Первая" << false;
+        QTest::newRow("B first, take theirs")
+            << false << int(C::DiscardMine) << "Яковлев/Первая" << false;
+        QTest::newRow("closed without a choice")
+            << true << int(C::KeepEditing) << "Яковлев/Первая" << true;
+    }
+
+    void secondSaveOfTheSameStudentAsksWhatToKeep()
+    {
+        QFETCH(bool, aFirst);
+        QFETCH(int, choice);
+        QFETCH(QString, stored);
+        QFETCH(bool, cardStaysOpen);
+        startA();
+        startB();
+        AppFixture& first = aFirst ? *m_a : *m_b;
+        AppFixture& second = aFirst ? *m_b : *m_a;
+        QVERIFY(first.md()->SQLStudents->locate("ID", 1));
+        QVERIFY(second.md()->SQLStudents->locate("ID", 1));
+        bool stayedOpen = false;
+        onNextModal([&](QWidget* card) {
+            // The second computer's card is open when the first one saves.
+            onNextModal([&](QWidget* dlg) {
+                first.md()->SQLStudents->setValue(QStringLiteral("NAME_STUDENT"), "Первая");
+                static_cast<QDialog*>(dlg)->accept();
+            });
+            first.main->ActEditStudent->trigger();
+            QCOMPARE(first.md()->SQLStudents->state(), Dataset::State::Browse);
+            second.md()->SQLStudents->setValue(QStringLiteral("FAMILY_STUDENT"), "Второв");
+            TfrmConflict::setNextChoice(TfrmConflict::Choice(choice));
+            static_cast<QDialog*>(card)->accept();
+            stayedOpen = card->isVisible();
+        });
+        second.main->ActEditStudent->trigger();
+        QCOMPARE(stayedOpen, cardStaysOpen);
+        Dataset* s = second.md()->SQLStudents;
+        QCOMPARE(s->state(), Dataset::State::Browse);
+        QCOMPARE(readBack(m_db->path(), "select family_student || '/' || name_student from "
+                                        "tbl_students where id = 1")
+                     .toString(),
+                 stored);
+        // The second computer's list shows what is stored, not a copy of its own edit.
+        QCOMPARE(s->asString("FAMILY_STUDENT") + "/" + s->asString("NAME_STUDENT"), stored);
+    }
+
+    // The choice shown for real: the two versions side by side, named as the editors name them.
+    void conflictShowsBothVersions()
     {
         startA();
         startB();
         QVERIFY(m_a->md()->SQLStudents->locate("ID", 1));
         QVERIFY(m_b->md()->SQLStudents->locate("ID", 1));
-        // Both cards are open at once; A saves first, then B.
-        editSurname(*m_b, QStringLiteral("Яковлева"), [this] {
-            onNextModal([this](QWidget* dlg) {
-                m_a->md()->SQLStudents->setValue(QStringLiteral("NAME_STUDENT"), "Алла");
-                static_cast<QDialog*>(dlg)->accept();
+        QStringList rows;
+        onNextModal([&](QWidget* card) {
+            m_a->md()->SQLStudents->edit();
+            m_a->md()->SQLStudents->setValue(QStringLiteral("FACULTY_ID"), 2);
+            m_a->md()->SQLStudents->post();
+            m_b->md()->SQLStudents->setValue(QStringLiteral("FAMILY_STUDENT"), "Второв");
+            onModalNamed(QStringLiteral("frmConflict"), [&](QWidget* box) {
+                auto* show = box->findChild<QPushButton*>("btnShowChanges");
+                auto* table = box->findChild<QTableWidget*>("tblConflictChanges");
+                QVERIFY(show && table);
+                QVERIFY(!table->isVisible());
+                show->click();
+                QVERIFY(table->isVisible());
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < table->columnCount(); ++c)
+                        cells << table->item(r, c)->text();
+                    rows << cells.join('|');
+                }
+                box->findChild<QPushButton*>("btnSaveMine")->click();
             });
-            m_a->main->ActEditStudent->trigger();
-            QCOMPARE(m_a->md()->SQLStudents->state(), Dataset::State::Browse);
-            MessageBoxes::setNextAnswer(QMessageBox::Ok);
+            static_cast<QDialog*>(card)->accept();
         });
-        const QString name =
-            readBack(m_db->path(), "select name_student from tbl_students where id = 1").toString();
-        QCOMPARE(name, QStringLiteral("Алла"));
-        QVERIFY2(MessageBoxes::lastRequest().text.contains("на другом компьютере"),
-                 qPrintable(MessageBoxes::lastRequest().text));
-        QVERIFY(MessageBoxes::lastRequest().details.contains(
-            "update conflicts with concurrent update"));
-        QCOMPARE(m_b->md()->SQLStudents->state(), Dataset::State::Edit);
-        QCOMPARE(m_b->md()->SQLStudents->asString("FAMILY_STUDENT"), QStringLiteral("Яковлева"));
-        m_b->md()->SQLStudents->cancel();
+        m_b->main->ActEditStudent->trigger();
+        QVERIFY2(rows.contains("Фамилия|Яковлев|Яковлев|Второв"), qPrintable(rows.join('\n')));
+        QVERIFY2(rows.contains("Факультет|Физический|Химический|Физический"),
+                 qPrintable(rows.join('\n')));
+        QCOMPARE(readBack(m_db->path(), "select family_student || '/' || faculty_id from "
+                                        "tbl_students where id = 1")
+                     .toString(),
+                 QStringLiteral("Второв/2"));
     }
 
     void serverStoppedWhileRunning()
