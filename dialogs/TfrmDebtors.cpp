@@ -90,6 +90,8 @@ TfrmDebtors::TfrmDebtors(TmdData* md, QWidget* parent)
     edtDebtDate->setObjectName(QStringLiteral("edtDebtDate"));
     edtDebtDate->setCalendarPopup(true);
     edtDebtDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    // The whole register is read again per date: not for every digit typed.
+    edtDebtDate->setKeyboardTracking(false);
     cbDebtFaculty = new QComboBox(this);
     cbDebtFaculty->setObjectName(QStringLiteral("cbDebtFaculty"));
     cbDebtCountry = new QComboBox(this);
