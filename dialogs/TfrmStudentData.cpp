@@ -10,6 +10,7 @@
 #include "platform/widgets/DbEdit.h"
 #include "platform/widgets/DbLookupCombo.h"
 
+#include <QDate>
 #include <QPushButton>
 #include <QShowEvent>
 
@@ -107,4 +108,21 @@ void TfrmStudentData::showEvent(QShowEvent* event)
         sDBEdit1->setFocus();
         reportFailure(e.message());
     }
+}
+
+RecordDialog::Problem TfrmStudentData::checkRecord() const
+{
+    const Dataset* students = mdData->SQLStudents;
+    // The list is found and printed by surname: a row without one would be lost in it.
+    if (students->value(QStringLiteral("FAMILY_STUDENT")).toString().trimmed().isEmpty())
+        return {sDBEdit1, QStringLiteral("Укажите фамилию студента.")};
+    const QDate born = students->value(QStringLiteral("BIRTH_DATE")).toDate();
+    if (born.isValid() && born > QDate::currentDate())
+        return {sDBDateEdit1,
+                QStringLiteral("Дата рождения не может быть позже сегодняшнего дня.")};
+    const QDate contract = students->value(QStringLiteral("DATA_DOGOVOR")).toDate();
+    if (born.isValid() && contract.isValid() && contract < born)
+        return {sDBDateEdit2,
+                QStringLiteral("Дата договора не может быть раньше даты рождения студента.")};
+    return {};
 }

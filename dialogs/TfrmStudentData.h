@@ -39,4 +39,5 @@ class TfrmStudentData : public RecordDialog
 
   protected:
     void showEvent(QShowEvent* event) override;
+    Problem checkRecord() const override;
 };

@@ -130,6 +130,8 @@ class TstDialogs : public QObject
     void overflowingPaymentIsListedAndCanBeCorrectedOrDeleted_data();
     void overflowingPaymentIsListedAndCanBeCorrectedOrDeleted();
     void studentCardRefusesTextTheDatabaseCannotHold();
+    void studentCardRulesKeepTheDialogOpen_data();
+    void studentCardRulesKeepTheDialogOpen();
 
   private:
     void openStudents();
@@ -948,3 +950,54 @@ void TstDialogs::studentCardRefusesTextTheDatabaseCannotHold()
 
 QTEST_MAIN(TstDialogs)
 #include "tst_dialogs.moc"
+
+void TstDialogs::studentCardRulesKeepTheDialogOpen_data()
+{
+    QTest::addColumn<QString>("surname");
+    QTest::addColumn<QDate>("born");
+    QTest::addColumn<QDate>("contract");
+    QTest::addColumn<QString>("marked");
+    QTest::addColumn<QString>("message");
+    const QDate today = QDate::currentDate();
+    QTest::newRow("no surname") << "" << QDate(2001, 5, 2) << QDate() << "sDBEdit1"
+                                << "Укажите фамилию";
+    QTest::newRow("blank surname") << "   " << QDate() << QDate() << "sDBEdit1"
+                                   << "Укажите фамилию";
+    QTest::newRow("born tomorrow") << "Яковлев" << today.addDays(1) << QDate() << "sDBDateEdit1"
+                                   << "Дата рождения";
+    QTest::newRow("contract before birth")
+        << "Яковлев" << QDate(2001, 5, 2) << QDate(2000, 9, 1) << "sDBDateEdit2"
+        << "Дата договора";
+}
+
+void TstDialogs::studentCardRulesKeepTheDialogOpen()
+{
+    QFETCH(QString, surname);
+    QFETCH(QDate, born);
+    QFETCH(QDate, contract);
+    QFETCH(QString, marked);
+    QFETCH(QString, message);
+    Dataset* s = m_md->SQLStudents;
+    s->edit();
+    s->setValue(QStringLiteral("FAMILY_STUDENT"), surname);
+    s->setValue(QStringLiteral("BIRTH_DATE"), born.isValid() ? QVariant(born) : QVariant());
+    s->setValue(QStringLiteral("DATA_DOGOVOR"),
+                contract.isValid() ? QVariant(contract) : QVariant());
+    QString shown, focus;
+    bool visible = false;
+    const int result = execWith(m_card.get(), [&](QWidget*) {
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        QTest::mouseClick(m_card->sBitBtn1, Qt::LeftButton);
+        shown = MessageBoxes::lastRequest().text;
+        focus = nameOfFocus();
+        visible = m_card->isVisible();
+        pressKey(nullptr, Qt::Key_Escape);
+    });
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY2(shown.contains(message), qPrintable(shown));
+    QCOMPARE(focus, marked);
+    QVERIFY(visible);
+    // Everything typed is still in the row for the clerk to correct.
+    QCOMPARE(s->asString(QStringLiteral("FAMILY_STUDENT")), surname);
+    s->cancel();
+}
