@@ -2,12 +2,16 @@
 
 #include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
+#include "data/ClerkMessage.h"
 #include "data/TmdData.h"
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmStudentData.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "grid/TfrmListActions.h"
 #include "platform/core/Database.h"
+#include "platform/core/DbError.h"
+#include "platform/core/DbErrorWords.h"
+#include "platform/core/DbLog.h"
 #include "print/TDataPrint.h"
 
 #include <QApplication>
@@ -34,6 +38,14 @@ void closeModalWidgets()
 AppWindows::AppWindows(const QString& appDir, const QString& compName, ShutdownSignals* shutdown)
     : m_data(std::make_unique<TmdData>(appDir))
 {
+    // Every window and editor says a database failure in the same words; the engine's text
+    // goes to the log and behind the box's details.
+    DbErrorWords::install([](const DbError& error) {
+        const ClerkMessage m = ClerkMessage::explain(error);
+        if (!m.details.isEmpty())
+            qCWarning(lcDb).noquote() << m.details;
+        return DbErrorWords{m.text, m.details};
+    });
     if (shutdown) {
         // The client's own handlers would end the connection at the signal, before the
         // closing steps could use it.

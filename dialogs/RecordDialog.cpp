@@ -98,6 +98,11 @@ void RecordDialog::reportFailure(const QString& message)
     DbErrorReport::report(this, message);
 }
 
+void RecordDialog::reportFailure(const DbError& error)
+{
+    DbErrorReport::report(this, error);
+}
+
 void RecordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -4,6 +4,7 @@
 #include <functional>
 
 class DataSource;
+class DbError;
 class QPushButton;
 
 // What the two record dialogs share: a fixed-size window in the program's dialog font,
@@ -57,6 +58,7 @@ class RecordDialog : public QDialog
     QPushButton* makeCancelButton(const QString& name, const QRect& geometry);
     // Reports a failure of a show or close step without letting it into the event loop.
     void reportFailure(const QString& message);
+    void reportFailure(const DbError& error);
 
     void showEvent(QShowEvent* event) override;
 

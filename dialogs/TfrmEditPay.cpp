@@ -135,7 +135,7 @@ void TfrmEditPay::showEvent(QShowEvent* event)
         FormShow();
     } catch (const DbError& e) {
         edtSumma->setFocus();
-        reportFailure(e.message());
+        reportFailure(e);
     }
 }
 
@@ -163,6 +163,6 @@ void TfrmEditPay::done(int result)
     try {
         FormClose();
     } catch (const DbError& e) {
-        reportFailure(e.message());
+        reportFailure(e);
     }
 }

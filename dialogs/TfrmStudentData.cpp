@@ -79,7 +79,7 @@ TfrmStudentData::TfrmStudentData(TmdData* md, QWidget* parent)
     try {
         FormCreate();
     } catch (const DbError& e) {
-        reportFailure(e.message());
+        reportFailure(e);
     }
 }
 
@@ -106,7 +106,7 @@ void TfrmStudentData::showEvent(QShowEvent* event)
         FormShow();
     } catch (const DbError& e) {
         sDBEdit1->setFocus();
-        reportFailure(e.message());
+        reportFailure(e);
     }
 }
 

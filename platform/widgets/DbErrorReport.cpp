@@ -1,5 +1,6 @@
 #include "platform/widgets/DbErrorReport.h"
 
+#include "platform/core/DbErrorWords.h"
 #include "platform/widgets/MessageBoxes.h"
 
 #include <QPointer>
@@ -14,11 +15,16 @@ DbErrorReport::Handler& currentHandler()
     return handler;
 }
 
-void showLater(QWidget* source, const QString& message)
+void showLater(QWidget* source, const QString& message, const QString& details = {})
 {
     // Editors report from focus and key handlers; a modal box is safer once they have returned.
     QPointer<QWidget> window = source ? source->window() : nullptr;
-    QTimer::singleShot(0, [window, message] { MessageBoxes::error(window, message); });
+    QTimer::singleShot(0, [window, message, details] {
+        if (details.isEmpty())
+            MessageBoxes::error(window, message);
+        else
+            MessageBoxes::error(window, message, details);
+    });
 }
 
 } // namespace
@@ -34,4 +40,13 @@ void DbErrorReport::report(QWidget* source, const QString& message)
         currentHandler()(source, message);
     else
         showLater(source, message);
+}
+
+void DbErrorReport::report(QWidget* source, const DbError& error)
+{
+    const DbErrorWords words = DbErrorWords::of(error);
+    if (currentHandler())
+        currentHandler()(source, words.text);
+    else
+        showLater(source, words.text, words.details);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class DbError;
 class QWidget;
 
 // Where data-aware editors send what went wrong while they wrote a value (a database error,
@@ -15,5 +16,7 @@ using Handler = std::function<void(QWidget* source, const QString& message)>;
 // standard error message once the current event has been handled.
 void setHandler(Handler handler);
 void report(QWidget* source, const QString& message);
+// A database failure in the program's words (DbErrorWords), the engine's text behind them.
+void report(QWidget* source, const DbError& error);
 
 } // namespace DbErrorReport

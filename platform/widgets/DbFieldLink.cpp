@@ -3,6 +3,7 @@
 #include "platform/core/DataSource.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DbError.h"
+#include "platform/core/DbErrorWords.h"
 #include "platform/widgets/DbErrorReport.h"
 
 #include <QWidget>
@@ -119,7 +120,7 @@ bool DbFieldLink::write(const QVariant& value)
         m_shown = value;
         return true;
     } catch (const DbError& e) {
-        reportError(e.message());
+        reportError(e);
     }
     return false;
 }
@@ -135,9 +136,15 @@ bool DbFieldLink::beginEdit()
         m_dataset->edit();
         return true;
     } catch (const DbError& e) {
-        reportError(e.message());
+        reportError(e);
     }
     return false;
+}
+
+void DbFieldLink::reportError(const DbError& error)
+{
+    DbErrorReport::report(m_editor, error);
+    emit errorReported(DbErrorWords::of(error).text);
 }
 
 void DbFieldLink::reportError(const QString& message)

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QVariant>
 
+class DbError;
+
 class QWidget;
 
 // Ties one editor to one field of the current row of a data source's dataset: tells the editor
@@ -40,6 +42,7 @@ class DbFieldLink : public QObject
     // yet still starts the edit).
     bool beginEdit();
     void reportError(const QString& message);
+    void reportError(const DbError& error);
 
   signals:
     // The editor should show value() again: the row moved, the set reopened or changed state,

@@ -13,10 +13,12 @@
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
+#include "platform/core/DbError.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
 #include "platform/widgets/DataGrid.h"
 #include "platform/widgets/DbEdit.h"
+#include "platform/widgets/DbErrorReport.h"
 #include "platform/widgets/DbLookupCombo.h"
 #include "platform/widgets/MessageBoxes.h"
 #include "platform/widgets/ReportPreview.h"
@@ -135,6 +137,28 @@ class TstMainWindow : public QObject
         QCOMPARE(w()->DBGridEh1->column(1)->titleCaption(), QStringLiteral("Оплата|обучения"));
         // The data panel shows the current student.
         QCOMPARE(w()->findChild<DbEdit*>("edtFamilyStudent")->text(), QStringLiteral("Яковлев"));
+    }
+
+    // What an editor or a list meets on its own is said in the same words as the commands'.
+    void editorFailuresAreInWords()
+    {
+        DbError engine(QStringLiteral("no failure"));
+        try {
+            SqlStatement st;
+            st.setDatabase(md()->DB);
+            st.setTransaction(md()->Tr);
+            st.setSql("delete from tbl_students where id = 1");
+            st.execQuery();
+        } catch (const DbError& e) {
+            engine = e;
+        }
+        QVERIFY(engine.code() != 0);
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        DbErrorReport::report(w()->findChild<DbEdit*>(), engine);
+        QTRY_VERIFY(!MessageBoxes::hasPendingAnswers());
+        const MessageBoxRequest shown = MessageBoxes::lastRequest();
+        QVERIFY2(shown.text.contains("оплат"), qPrintable(shown.text));
+        QVERIFY(shown.details.contains("FK_TBL_PAYS_STUDENT"));
     }
 
     void noHintShowsAnInternalName()
