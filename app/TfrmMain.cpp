@@ -1,5 +1,6 @@
 #include "app/TfrmMain.h"
 
+#include "app/BalanceLabel.h"
 #include "app/FilterDateEdit.h"
 
 #include "data/AutoBackup.h"
@@ -26,6 +27,8 @@
 #include "platform/widgets/DbLookupCombo.h"
 #include "platform/widgets/MessageBoxes.h"
 #include "platform/widgets/ReportPreview.h"
+#include "print/FilterCaption.h"
+#include "print/ReceiptPrinter.h"
 #include "print/TDataPrint.h"
 
 #include "SelvoraVersion.h"
@@ -126,6 +129,13 @@ TfrmMain::TfrmMain(TmdData* data, const QString& compName, QWidget* parent)
     setCentralWidget(pcMain);
 
     connectErrorReports();
+    // The balance follows the payments and the contract's terms.
+    Dataset* pays = mdData->SQLPays;
+    for (auto signal : {&Dataset::afterOpen, &Dataset::afterClose})
+        connect(pays, signal, this, &TfrmMain::showBalance);
+    for (auto signal : {&RecordSet::afterPost, &RecordSet::afterDelete})
+        connect(pays, signal, this, &TfrmMain::showBalance);
+    connect(mdData->SQLStudents, &RecordSet::afterPost, this, &TfrmMain::showBalance);
     FormCreate();
 }
 
@@ -611,12 +621,35 @@ void TfrmMain::DBGridEh1DblClick()
         ActEditPayExecute();
 }
 
+void TfrmMain::ActPrintReceiptExecute()
+{
+    Dataset* p = mdData->SQLPays;
+    p->syncWithMaster();
+    if (!postPending(p) || !p->isOpen() || p->recordCount() == 0 || p->currentRow() < 0)
+        return;
+    const QVariant id = p->value(QStringLiteral("ID"));
+    if (!id.isNull())
+        ReceiptPrinter::show(this, mdData->DB, mdData->Tr, id.toInt());
+}
+
+void TfrmMain::showBalance()
+{
+    if (!lblBalance)
+        return;
+    Dataset* s = mdData->SQLStudents;
+    const bool student = mdData->SQLPays->isOpen() && s->isOpen() && s->currentRow() >= 0;
+    lblBalance->showStudent(mdData, student ? s->value(QStringLiteral("ID")) : QVariant());
+}
+
 void TfrmMain::ActPrintExecute()
 {
     if (DataPrint) {
         guarded([&] {
             mdData->SQLStudents->fetchAll();
-            if (!DataPrint->prepareList(DBGridStudents->view()))
+            const QString filter = FilterCaption::text(edtFilterFaculties->currentText(),
+                                                       edtFilterCourses->currentText(),
+                                                       edtFilterCountries->currentText());
+            if (!DataPrint->prepareList(DBGridStudents->view(), filter))
                 MessageBoxes::error(this, DataPrint->lastError());
         });
     }

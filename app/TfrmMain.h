@@ -5,6 +5,7 @@
 #include <functional>
 
 class TmdData;
+class BalanceLabel;
 class DataGrid;
 class DbEdit;
 class DbDateEdit;
@@ -72,6 +73,8 @@ class TfrmMain : public QMainWindow
     void ActEditPayExecute();
     void ActDelPayExecute();
     void ActPrintExecute();
+    // The receipt of the current payment, to print or save as PDF.
+    void ActPrintReceiptExecute();
     void DBGridStudentsDblClick();
     void DBGridEh1DblClick();
 
@@ -108,6 +111,7 @@ class TfrmMain : public QMainWindow
     QTabWidget* pcStudentData = nullptr;
     QToolBar* ToolBar2 = nullptr;
     DataGrid* DBGridEh1 = nullptr;
+    BalanceLabel* lblBalance = nullptr;
     QListWidget* sListBox1 = nullptr;
     ReportPreview* frxPreview1 = nullptr;
     QPushButton* sBitBtn1 = nullptr;
@@ -123,6 +127,7 @@ class TfrmMain : public QMainWindow
     QAction* ActEditPay = nullptr;
     QAction* ActDelPay = nullptr;
     QAction* ActPrint = nullptr;
+    QAction* ActPrintReceipt = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -167,6 +172,8 @@ class TfrmMain : public QMainWindow
     bool editInDialog(class Dataset* ds, class RecordDialog* dialog,
                       const std::function<void()>& start);
     bool hasCurrentStudent() const;
+    // The current student's balance under the payments, read again after their changes.
+    void showBalance();
     // The payment dialog on a new payment of the current student, or on the current payment.
     void editPayInDialog(bool append);
     // Asks question + the current row's field + "?" and deletes the row on Yes.

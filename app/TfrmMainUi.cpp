@@ -1,5 +1,6 @@
 // Construction of the main window's controls.
 #include "app/AppIcons.h"
+#include "app/BalanceLabel.h"
 #include "app/FilterDateEdit.h"
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
@@ -161,6 +162,8 @@ void TfrmMain::createActions()
         {&ActDelPay, "ActDelPay", "Оплаты", QStringLiteral("ActDelPay"), AppIcons::Delete,
          QStringLiteral("Удалить оплату")},
         {&ActPrint, "ActPrint", "Студенты", QStringLiteral("Печать списка"), AppIcons::Print},
+        {&ActPrintReceipt, "ActPrintReceipt", "Оплаты", QStringLiteral("Квитанция"),
+         AppIcons::Print, QStringLiteral("Квитанция об оплате: печать или PDF")},
     };
     for (const ActionDef& s : actionDefs) {
         auto* a = new QAction(AppIcons::image(s.image), s.caption, this);
@@ -177,6 +180,7 @@ void TfrmMain::createActions()
     connect(ActEditPay, &QAction::triggered, this, &TfrmMain::ActEditPayExecute);
     connect(ActDelPay, &QAction::triggered, this, &TfrmMain::ActDelPayExecute);
     connect(ActPrint, &QAction::triggered, this, &TfrmMain::ActPrintExecute);
+    connect(ActPrintReceipt, &QAction::triggered, this, &TfrmMain::ActPrintReceiptExecute);
 
     TimerFindName = new QTimer(this);
     TimerFindName->setObjectName(QStringLiteral("TimerFindName"));
@@ -298,6 +302,8 @@ QWidget* TfrmMain::buildDataPanel()
     auto* payColumn = new QVBoxLayout(pays);
     payColumn->setContentsMargins(2, 2, 2, 2);
     ToolBar2 = commandBar(pays, "ToolBar2", {ActAddPay, ActEditPay, ActDelPay});
+    ToolBar2->addSeparator();
+    ToolBar2->addAction(ActPrintReceipt);
     payColumn->addWidget(ToolBar2);
     DBGridEh1 = named<DataGrid>(pays, "DBGridEh1");
     DBGridEh1->setDataSource(mdData->DataPays);
@@ -309,6 +315,8 @@ QWidget* TfrmMain::buildDataPanel()
     connect(DBGridEh1, &DataGrid::dblClick, this, &TfrmMain::DBGridEh1DblClick);
     bindCommandKeys(DBGridEh1, ActAddPay, ActEditPay, ActDelPay);
     payColumn->addWidget(DBGridEh1, 1);
+    lblBalance = new BalanceLabel(pays);
+    payColumn->addWidget(lblBalance);
     pcStudentData->addTab(pays, QStringLiteral("Оплаты"));
 
     // Page "Данные договора".

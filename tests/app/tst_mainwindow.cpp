@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 #include "TestDb.h"
 #include "app/AppWindows.h"
+#include "app/BalanceLabel.h"
 #include "app/FilterDateEdit.h"
 #include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -159,6 +161,30 @@ class TstMainWindow : public QObject
         const MessageBoxRequest shown = MessageBoxes::lastRequest();
         QVERIFY2(shown.text.contains("оплат"), qPrintable(shown.text));
         QVERIFY(shown.details.contains("FK_TBL_PAYS_STUDENT"));
+    }
+
+    void balanceAndReceiptOnThePaymentsPage()
+    {
+        m_app.reset();
+        m_db->exec("update tbl_students set dogovor_from = '2023-09-01', sum_by_year = 1000 "
+                   "where id = 1");
+        start();
+        QVERIFY(md()->SQLStudents->locate("ID", 1));
+        md()->SQLPays->syncWithMaster();
+        const QString line = w()->lblBalance->text();
+        QVERIFY2(line.contains("Начислено") && line.contains("долг"), qPrintable(line));
+        // A student without a contract term has no balance, not a zero one.
+        QVERIFY(md()->SQLStudents->locate("ID", 2));
+        md()->SQLPays->syncWithMaster();
+        QVERIFY2(w()->lblBalance->text().contains("—"), qPrintable(w()->lblBalance->text()));
+
+        QVERIFY(w()->ToolBar2->actions().contains(w()->ActPrintReceipt));
+        QVERIFY(md()->SQLStudents->locate("ID", 1));
+        md()->SQLPays->syncWithMaster();
+        QString shown;
+        onNextModal([&](QWidget* dlg) { shown = dlg->objectName(); });
+        w()->ActPrintReceipt->trigger();
+        QCOMPARE(shown, QStringLiteral("frmReceipt"));
     }
 
     void noHintShowsAnInternalName()
