@@ -26,9 +26,9 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableWidget>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -392,6 +392,9 @@ class TstServer : public QObject
                 QVERIFY(!table->isVisible());
                 show->click();
                 QVERIFY(table->isVisible());
+                if (const QString shot = qEnvironmentVariable("SELVORA_CONFLICT_SCREENSHOT");
+                    !shot.isEmpty())
+                    box->grab().save(shot);
                 for (int r = 0; r < table->rowCount(); ++r) {
                     QStringList cells;
                     for (int c = 0; c < table->columnCount(); ++c)
