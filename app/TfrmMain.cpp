@@ -48,6 +48,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <ibase.h>
 
 namespace {
 
@@ -75,7 +76,16 @@ template <typename F> bool TfrmMain::guarded(F&& f)
 
 void TfrmMain::reportError(const DbError& error)
 {
-    const ClerkMessage m = ClerkMessage::explain(error);
+    // A refused delete of a student says how many payments stand in the way.
+    int payments = -1;
+    if (error.hasCode(isc_foreign_key) && hasCurrentStudent()) {
+        try {
+            payments = mdData->paymentCount(mdData->SQLStudents->asInteger(QStringLiteral("ID")));
+        } catch (const DbError&) {
+            // The sentence without the number says the same.
+        }
+    }
+    const ClerkMessage m = ClerkMessage::explain(error, payments);
     // The engine's words stay for the office's IT, in the log and behind the box's details.
     if (!m.details.isEmpty())
         qCWarning(lcDb).noquote() << m.details;

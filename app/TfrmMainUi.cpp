@@ -316,6 +316,8 @@ QWidget* TfrmMain::buildDataPanel()
     bindCommandKeys(DBGridEh1, ActAddPay, ActEditPay, ActDelPay);
     payColumn->addWidget(DBGridEh1, 1);
     lblBalance = new BalanceLabel(pays);
+    // The panel is narrow: the line wraps rather than losing its end.
+    lblBalance->setWordWrap(true);
     payColumn->addWidget(lblBalance);
     pcStudentData->addTab(pays, QStringLiteral("Оплаты"));
 

@@ -1,5 +1,7 @@
 #include "data/ClerkMessage.h"
 
+#include "data/Plural.h"
+
 #include "platform/core/DbError.h"
 #include "platform/core/FbClient.h"
 
@@ -14,10 +16,15 @@ QString captured(const QString& text, const char* pattern)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
+bool isStudentWithPayments(const QString& engine)
+{
+    return captured(engine, R"re(FOREIGN KEY constraint "([^"]+)")re") ==
+           QLatin1String("FK_TBL_PAYS_STUDENT");
+}
+
 QString foreignKey(const QString& engine)
 {
-    const QString constraint = captured(engine, R"re(FOREIGN KEY constraint "([^"]+)")re");
-    if (constraint == QLatin1String("FK_TBL_PAYS_STUDENT"))
+    if (isStudentWithPayments(engine))
         return QStringLiteral("Студента нельзя удалить: у него есть оплаты. Сначала удалите его "
                               "оплаты на странице «Оплаты» панели данных.");
     return QStringLiteral("Запись нельзя удалить или изменить: на неё ссылаются другие записи.");
@@ -107,4 +114,16 @@ ClerkMessage ClerkMessage::explain(const DbError& error)
     else
         text = QStringLiteral("Действие с базой данных не выполнено.");
     return {text, engine};
+}
+
+ClerkMessage ClerkMessage::explain(const DbError& error, int paymentsOfStudent)
+{
+    ClerkMessage m = explain(error);
+    if (paymentsOfStudent > 0 && error.hasCode(isc_foreign_key) &&
+        isStudentWithPayments(error.message()))
+        m.text = QStringLiteral("Студента нельзя удалить: у него %1. Сначала удалите его оплаты "
+                                "на странице «Оплаты» панели данных.")
+                     .arg(Plural::count(paymentsOfStudent, QStringLiteral("оплата"),
+                                        QStringLiteral("оплаты"), QStringLiteral("оплат")));
+    return m;
 }

@@ -17,4 +17,6 @@ struct ClerkMessage
     // as the details under a general sentence. A failure of the program's own (no engine code)
     // is already in words and stays as it is.
     static ClerkMessage explain(const DbError& error);
+    // The same; a student refused deletion for their payments is told how many there are.
+    static ClerkMessage explain(const DbError& error, int paymentsOfStudent);
 };

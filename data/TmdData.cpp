@@ -416,6 +416,19 @@ Balance TmdData::studentBalance(int id, const QDate& on)
     return BalanceQuery(DB, Tr).student(id, on);
 }
 
+int TmdData::paymentCount(int studentId)
+{
+    SqlStatement st;
+    st.setDatabase(DB);
+    st.setTransaction(Tr);
+    st.setSql(QStringLiteral("select count(*) from TBL_PAYS where STUDENT_ID = :ID"));
+    st.setParam(QStringLiteral("ID"), studentId);
+    st.execQuery();
+    const int n = st.eof() ? 0 : st.value(0).toInt();
+    st.close();
+    return n;
+}
+
 void TmdData::SQLStudentsAfterPost()
 {
     // A saved student that the list's own refresh does not find keeps the names of its keys.

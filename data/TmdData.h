@@ -83,6 +83,8 @@ class TmdData : public QObject
     void openStudents(const StudentFilter& filter);
     // The tuition balance of student id on the date, read in Tr. Database errors reach the caller.
     Balance studentBalance(int id, const QDate& on);
+    // How many payments the student has. Throws DbError.
+    int paymentCount(int studentId);
 
     Database* DB;
     Transaction* Tr;

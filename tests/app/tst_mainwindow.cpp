@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -41,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <csignal>
 #include <memory>
@@ -576,8 +576,9 @@ class TstMainWindow : public QObject
         MessageBoxes::setNextAnswer(QMessageBox::Yes);
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         w()->ActDelStudent->trigger();
-        QVERIFY2(MessageBoxes::lastRequest().text.startsWith("Студента нельзя удалить: у него есть "
-                                                             "оплаты"),
+        // It says how many payments stand in the way.
+        QVERIFY2(MessageBoxes::lastRequest().text.startsWith("Студента нельзя удалить: у него 1 "
+                                                             "оплата."),
                  qPrintable(MessageBoxes::lastRequest().text));
         QVERIFY(MessageBoxes::lastRequest().details.contains("FOREIGN KEY", Qt::CaseInsensitive));
         QCOMPARE(md()->SQLStudents->recordCount(), 2);
