@@ -642,9 +642,15 @@ QString PayRegisterPage::reportTitle() const
         period = QStringLiteral("по %1").arg(date(f.dateTo));
     else
         period = QStringLiteral("за всё время");
+    return QStringLiteral("Реестр оплат ") + period;
+}
+
+QString PayRegisterPage::reportFilterLine() const
+{
+    const PayRegisterFilter f = filter();
     QStringList parts;
     if (f.faculty != PayRegisterFilter::AllFaculties)
-        parts << QStringLiteral("факультет: ") + edtPayFacultyFilter->currentText();
+        parts << QStringLiteral("Факультет: ") + edtPayFacultyFilter->currentText();
     if (f.course != std::optional<int>(PayRegisterFilter::AllCourses))
         parts << QStringLiteral("курс: ") +
                      (f.course ? edtPayCourseFilter->currentText() : QStringLiteral("без курса"));
@@ -656,10 +662,10 @@ QString PayRegisterPage::reportTitle() const
         parts << QStringLiteral("фамилия содержит «%1»").arg(f.name);
     if (grouping() != PayRegisterGrouping::None)
         parts << QStringLiteral("итоги ") + cbPayGroup->currentText().toLower();
-    QString title = QStringLiteral("Реестр оплат ") + period;
-    if (!parts.isEmpty())
-        title += QStringLiteral("; ") + parts.join(QStringLiteral("; "));
-    return title;
+    QString line = parts.join(QStringLiteral("; "));
+    if (!line.isEmpty())
+        line[0] = line[0].toUpper();
+    return line;
 }
 
 void PayRegisterPage::ActPayRegPrintExecute()
@@ -679,7 +685,7 @@ void PayRegisterPage::ActPayRegPrintExecute()
                 totals << PayRegisterTotals->text(grid->column(i)->fieldName());
         }
         PayRegisterPrintModel model(grid->view()->model(), totals);
-        if (!m_print->prepareList(columns, &model))
+        if (!m_print->prepareList(columns, &model, reportFilterLine(), reportTitle()))
             MessageBoxes::error(this, m_print->lastError());
         else
             emit printPrepared();

@@ -104,7 +104,10 @@ class PayRegisterPage : public QWidget
     void ActPayRegPrintExecute();
     // The current payment's student and key; false when the list shows no payment.
     bool currentPayment(int* studentId, int* payId) const;
+    // The printed title names the period; the line under it the other conditions and the
+    // grouping (empty when there are none).
     QString reportTitle() const;
+    QString reportFilterLine() const;
     template <typename F> bool guarded(F&& f);
     void reportError(const DbError& error);
     void reportError(const QString& message);

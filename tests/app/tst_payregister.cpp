@@ -571,17 +571,21 @@ void tst_payregister::printsWhatIsShownWithItsTotals()
     print.frxPDFExport1()->exportDocument(print.frxReportPrintList()->preparedDocument(), path);
     const QString text = ReportTestTools::pdfText(path);
     // Every payment, newest first, then the database's totals.
-    for (const char* s : {"31.03.2025", "15.03.2025", "01.03.2025", "Оплат: 4", "418925.67"})
+    for (const char* s : {"Реестр оплат с 01.03.2025 по 31.03.2025", "31.03.2025", "15.03.2025",
+                          "01.03.2025", "Оплат: 4", "418925.67"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
-    QVERIFY(text.indexOf(QStringLiteral("31.03.2025")) <
-            text.indexOf(QStringLiteral("01.03.2025")));
+    // The title names both days first; the rows follow it, newest first.
+    QVERIFY(text.lastIndexOf(QStringLiteral("31.03.2025")) <
+            text.lastIndexOf(QStringLiteral("01.03.2025")));
     QVERIFY(!text.contains(QStringLiteral("28.02.2025")));
 
+    m_page->edtPayFromFilter->setKey(0);
     m_page->cbPayGroup->setCurrentIndex(2);
     m_page->ActPayRegPrint->trigger();
     print.frxPDFExport1()->exportDocument(print.frxReportPrintList()->preparedDocument(), path);
     const QString grouped = ReportTestTools::pdfText(path);
-    for (const char* s : {"Экономический", "Юридический", "<Без факультета>", "Итого"})
+    for (const char* s : {"Источник: <без источника>; итоги по факультетам", "Экономический",
+                          "<Без факультета>", "Итого"})
         QVERIFY2(grouped.contains(QString::fromUtf8(s)), s);
 }
 
