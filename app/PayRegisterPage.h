@@ -49,6 +49,8 @@ class PayRegisterPage : public QWidget
 
     PayRegisterFilter filter() const;
     PayRegisterGrouping grouping() const;
+    // The current payment's student and key; false when the list shows no payment.
+    bool currentPayment(int* studentId, int* payId) const;
 
     // Components, named as the page knows them.
     FilterDateEdit* edtPayDateFrom = nullptr;
@@ -102,8 +104,6 @@ class PayRegisterPage : public QWidget
     void ActGoToStudentExecute();
     void ActPayRegEditExecute();
     void ActPayRegPrintExecute();
-    // The current payment's student and key; false when the list shows no payment.
-    bool currentPayment(int* studentId, int* payId) const;
     // The printed title names the period; the line under it the other conditions and the
     // grouping (empty when there are none).
     QString reportTitle() const;

@@ -2,6 +2,7 @@
 
 #include "app/BalanceLabel.h"
 #include "app/FilterDateEdit.h"
+#include "app/PayRegisterPage.h"
 
 #include "data/AutoBackup.h"
 #include "data/ClerkMessage.h"
@@ -9,6 +10,7 @@
 #include "dialogs/ConflictingSave.h"
 #include "dialogs/TfrmAbout.h"
 #include "dialogs/TfrmBackup.h"
+#include "dialogs/TfrmDebtors.h"
 #include "dialogs/TfrmEditPay.h"
 #include "dialogs/TfrmReferences.h"
 #include "dialogs/TfrmStudentData.h"
@@ -47,6 +49,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <ibase.h>
 
@@ -164,6 +167,8 @@ void TfrmMain::setDataPrint(TDataPrint* module)
     DataPrint = module;
     if (DataPrint)
         DataPrint->setPreview(frxPreview1);
+    if (tsPayRegister)
+        tsPayRegister->setDataPrint(module);
 }
 
 void TfrmMain::connectErrorReports()
@@ -194,12 +199,14 @@ void TfrmMain::FormCreate()
         RequeryStudents();
         m_connected = true;
     });
+    if (m_connected)
+        addPayRegister();
     if (!m_connected) {
         // Without the database there is nothing to work on: the error has been shown and the
         // window stays open, empty, until the user closes it.
         pcMain->widget(0)->setEnabled(false);
         for (QAction* a : {ActAddStudent, ActEditStudent, ActDelStudent, ActAddPay, ActEditPay,
-                           ActDelPay, ActPrint})
+                           ActDelPay, ActPrint, ActPrintReceipt, ActDebtors})
             a->setEnabled(false);
         btnReferences->setEnabled(false);
         btnBackup->setEnabled(false);
@@ -344,6 +351,10 @@ void TfrmMain::FormClose()
         const QStringList lines = GridLayout::toLines(*DBGridStudents);
         if (m_layoutAtStart.isEmpty() || lines != m_layoutAtStart)
             mdData->SaveGridXML(this, DBGridStudents, lines);
+        if (tsPayRegister) {
+            tsPayRegister->saveLayout();
+            tsPayRegister->saveFilter();
+        }
     });
     if (saved && guarded([&] { storeWindowState(); }))
         makeDailyBackup(); // not when the database could not even take the settings
@@ -631,8 +642,81 @@ void TfrmMain::DBGridEh1DblClick()
         ActEditPayExecute();
 }
 
+void TfrmMain::addPayRegister()
+{
+    tsPayRegister = new PayRegisterPage(mdData);
+    pcMain->insertTab(1, tsPayRegister, QStringLiteral("Реестр оплат"));
+    if (auto* bar = tsPayRegister->findChild<QToolBar*>(QStringLiteral("ToolBarPayRegister"))) {
+        bar->addSeparator();
+        bar->addAction(ActPrintReceipt);
+        bar->addAction(ActDebtors);
+    }
+    tsPayRegister->setDataPrint(DataPrint);
+    connect(tsPayRegister, &PayRegisterPage::printPrepared, this, [this] {
+        pcMain->setCurrentWidget(pcMain->findChild<QWidget*>(QStringLiteral("tsPays")));
+    });
+    connect(tsPayRegister, &PayRegisterPage::goToStudent, this, [this](int id) {
+        if (showStudent(id))
+            pcMain->setCurrentIndex(0);
+    });
+    connect(tsPayRegister, &PayRegisterPage::editPayment, this, &TfrmMain::editRegisterPayment);
+    // A payment saved or deleted anywhere shows in the register at once.
+    for (auto signal : {&RecordSet::afterPost, &RecordSet::afterDelete})
+        connect(mdData->SQLPays, signal, tsPayRegister, &PayRegisterPage::reload);
+    guarded([&] { tsPayRegister->loadFilter(); });
+}
+
+bool TfrmMain::showStudent(int studentId)
+{
+    Dataset* s = mdData->SQLStudents;
+    if (!postPending(s))
+        return false;
+    bool found = false;
+    guarded([&] {
+        found = s->locate(QStringLiteral("ID"), studentId);
+        if (found)
+            return;
+        // The student list's filter hides the student: it is cleared to show them.
+        edtFindName->clear();
+        dsDogovorFrom->setDate(QDate());
+        dsDogovorTo->setDate(QDate());
+        edtFilterFaculties->setKey(0);
+        edtFilterCountries->setKey(0);
+        edtFilterCourses->setKey(-1);
+        RequeryStudents();
+        TimerFindName->stop();
+        found = s->locate(QStringLiteral("ID"), studentId);
+    });
+    if (found)
+        mdData->SQLPays->syncWithMaster();
+    return found;
+}
+
+void TfrmMain::editRegisterPayment(int studentId, int payId)
+{
+    if (!showStudent(studentId))
+        return;
+    Dataset* p = mdData->SQLPays;
+    bool found = false;
+    guarded([&] { found = p->locate(QStringLiteral("ID"), payId); });
+    if (found)
+        ActEditPayExecute();
+}
+
+void TfrmMain::ActDebtorsExecute()
+{
+    TfrmDebtors::run(this, mdData);
+}
+
 void TfrmMain::ActPrintReceiptExecute()
 {
+    int student = 0;
+    int pay = 0;
+    if (tsPayRegister && pcMain->currentWidget() == tsPayRegister) {
+        if (tsPayRegister->currentPayment(&student, &pay))
+            ReceiptPrinter::show(this, mdData->DB, mdData->Tr, pay);
+        return;
+    }
     Dataset* p = mdData->SQLPays;
     p->syncWithMaster();
     if (!postPending(p) || !p->isOpen() || p->recordCount() == 0 || p->currentRow() < 0)
@@ -663,7 +747,7 @@ void TfrmMain::ActPrintExecute()
                 MessageBoxes::error(this, DataPrint->lastError());
         });
     }
-    pcMain->setCurrentIndex(1);
+    pcMain->setCurrentWidget(pcMain->findChild<QWidget*>(QStringLiteral("tsPays")));
 }
 
 // ---- Settings page ----

@@ -6,6 +6,7 @@
 
 class TmdData;
 class BalanceLabel;
+class PayRegisterPage;
 class DataGrid;
 class DbEdit;
 class DbDateEdit;
@@ -75,6 +76,7 @@ class TfrmMain : public QMainWindow
     void ActPrintExecute();
     // The receipt of the current payment, to print or save as PDF.
     void ActPrintReceiptExecute();
+    void ActDebtorsExecute();
     void DBGridStudentsDblClick();
     void DBGridEh1DblClick();
 
@@ -128,6 +130,9 @@ class TfrmMain : public QMainWindow
     QAction* ActDelPay = nullptr;
     QAction* ActPrint = nullptr;
     QAction* ActPrintReceipt = nullptr;
+    QAction* ActDebtors = nullptr;
+    // The payments register; made once the database is connected.
+    PayRegisterPage* tsPayRegister = nullptr;
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -174,6 +179,12 @@ class TfrmMain : public QMainWindow
     bool hasCurrentStudent() const;
     // The current student's balance under the payments, read again after their changes.
     void showBalance();
+    // The payments register's page, after the student page; its commands reach the others.
+    void addPayRegister();
+    // Puts the student on the student list, clearing the filter when it hides them; false
+    // when the student is not there at all.
+    bool showStudent(int studentId);
+    void editRegisterPayment(int studentId, int payId);
     // The payment dialog on a new payment of the current student, or on the current payment.
     void editPayInDialog(bool append);
     // Asks question + the current row's field + "?" and deletes the row on Yes.

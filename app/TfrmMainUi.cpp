@@ -164,6 +164,8 @@ void TfrmMain::createActions()
         {&ActPrint, "ActPrint", "Студенты", QStringLiteral("Печать списка"), AppIcons::Print},
         {&ActPrintReceipt, "ActPrintReceipt", "Оплаты", QStringLiteral("Квитанция"),
          AppIcons::Print, QStringLiteral("Квитанция об оплате: печать или PDF")},
+        {&ActDebtors, "ActDebtors", "Оплаты", QStringLiteral("Должники"), AppIcons::Print,
+         QStringLiteral("Студенты с долгом по оплате обучения на дату")},
     };
     for (const ActionDef& s : actionDefs) {
         auto* a = new QAction(AppIcons::image(s.image), s.caption, this);
@@ -181,6 +183,7 @@ void TfrmMain::createActions()
     connect(ActDelPay, &QAction::triggered, this, &TfrmMain::ActDelPayExecute);
     connect(ActPrint, &QAction::triggered, this, &TfrmMain::ActPrintExecute);
     connect(ActPrintReceipt, &QAction::triggered, this, &TfrmMain::ActPrintReceiptExecute);
+    connect(ActDebtors, &QAction::triggered, this, &TfrmMain::ActDebtorsExecute);
 
     TimerFindName = new QTimer(this);
     TimerFindName->setObjectName(QStringLiteral("TimerFindName"));

@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/BalanceLabel.h"
 #include "app/FilterDateEdit.h"
+#include "app/PayRegisterPage.h"
 #include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
 #include "data/TmdData.h"
@@ -125,10 +126,12 @@ class TstMainWindow : public QObject
         QVERIFY(w()->isConnected());
         QCOMPARE(w()->windowTitle(), QStringLiteral("Оплата студентов"));
         QCOMPARE(w()->objectName(), QStringLiteral("frmMain"));
-        QCOMPARE(w()->pcMain->count(), 3);
+        // The payments register stands right after the students.
+        QCOMPARE(w()->pcMain->count(), 4);
         QCOMPARE(w()->pcMain->tabText(0), QStringLiteral("Студенты"));
-        QCOMPARE(w()->pcMain->tabText(1), QStringLiteral("Отчеты"));
-        QCOMPARE(w()->pcMain->tabText(2), QStringLiteral("Настройка"));
+        QCOMPARE(w()->pcMain->tabText(1), QStringLiteral("Реестр оплат"));
+        QCOMPARE(w()->pcMain->tabText(2), QStringLiteral("Отчеты"));
+        QCOMPARE(w()->pcMain->tabText(3), QStringLiteral("Настройка"));
         QCOMPARE(w()->pcMain->currentIndex(), 0);
         QCOMPARE(w()->ActAddStudent->text(), QStringLiteral("Добавить студента"));
         QCOMPARE(w()->ActPrint->text(), QStringLiteral("Печать списка"));
@@ -185,6 +188,45 @@ class TstMainWindow : public QObject
         onNextModal([&](QWidget* dlg) { shown = dlg->objectName(); });
         w()->ActPrintReceipt->trigger();
         QCOMPARE(shown, QStringLiteral("frmReceipt"));
+    }
+
+    // The register's commands reach the student page: the payment dialog on the register's
+    // payment, the student shown even when the student filter hid them, the list read again
+    // after a save.
+    void payRegisterReachesTheStudentPage()
+    {
+        PayRegisterPage* reg = w()->tsPayRegister;
+        QVERIFY(reg);
+        reg->edtPayDateFrom->setDate(QDate(2024, 1, 1));
+        reg->edtPayDateTo->setDate(QDate(2024, 12, 31));
+        QTRY_COMPARE(reg->SQLPayRegister->recordCount(), 1);
+        // The student filter shows only Абрамов; the payment is Яковлев's.
+        w()->edtFilterFaculties->setKey(2);
+        emit w()->edtFilterFaculties->closeUp();
+        w()->pcMain->setCurrentWidget(reg);
+        onNextModal([this](QWidget* dlg) {
+            QCOMPARE(dlg, static_cast<QWidget*>(m_app->pay));
+            md()->SQLPays->setValue("STUDY_PAY", 250);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        reg->ActPayRegEdit->trigger();
+        QCOMPARE(md()->SQLStudents->asInteger("ID"), 1);
+        QCOMPARE(w()->pcMain->currentWidget(), static_cast<QWidget*>(reg));
+        QTRY_COMPARE(reg->SQLPayRegister->asString("STUDY_PAY").toDouble(), 250.0);
+
+        QVERIFY(md()->SQLStudents->locate("ID", 2));
+        reg->ActGoToStudent->trigger();
+        QCOMPARE(w()->pcMain->currentIndex(), 0);
+        QCOMPARE(md()->SQLStudents->asInteger("ID"), 1);
+
+        // The debtors and the receipt are on the register's tool bar.
+        auto* bar = reg->findChild<QToolBar*>("ToolBarPayRegister");
+        QVERIFY(bar && bar->actions().contains(w()->ActDebtors) &&
+                bar->actions().contains(w()->ActPrintReceipt));
+        QString shown;
+        onNextModal([&](QWidget* dlg) { shown = dlg->objectName(); });
+        w()->ActDebtors->trigger();
+        QCOMPARE(shown, QStringLiteral("frmDebtors"));
     }
 
     void noHintShowsAnInternalName()
@@ -905,7 +947,7 @@ class TstMainWindow : public QObject
         emit w()->edtFilterFaculties->closeUp();
         for (int i = 0; i < 2; ++i)
             w()->ActPrint->trigger();
-        QCOMPARE(w()->pcMain->currentIndex(), 1);
+        QCOMPARE(w()->pcMain->currentWidget()->objectName(), QStringLiteral("tsPays"));
         QCOMPARE(w()->frxPreview1->pageCount(), 1);
         QStringList texts;
         for (const ReportTextObject& o : w()->frxPreview1->document().pages.first().objects)
@@ -919,7 +961,7 @@ class TstMainWindow : public QObject
         w()->edtFindName->setText("нет такого");
         QTest::keyClick(w()->edtFindName, Qt::Key_Return);
         w()->ActPrint->trigger();
-        QCOMPARE(w()->pcMain->currentIndex(), 1);
+        QCOMPARE(w()->pcMain->currentWidget()->objectName(), QStringLiteral("tsPays"));
     }
 
     void updateWithoutServerChangesNothing()
