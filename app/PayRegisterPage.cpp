@@ -685,7 +685,8 @@ void PayRegisterPage::ActPayRegPrintExecute()
                 totals << PayRegisterTotals->text(grid->column(i)->fieldName());
         }
         PayRegisterPrintModel model(grid->view()->model(), totals);
-        if (!m_print->prepareList(columns, &model, reportFilterLine(), reportTitle()))
+        // The list ends with its own total row, which counts the payments.
+        if (!m_print->prepareList(columns, &model, reportFilterLine(), reportTitle(), QString()))
             MessageBoxes::error(this, m_print->lastError());
         else
             emit printPrepared();

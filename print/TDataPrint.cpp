@@ -103,12 +103,13 @@ bool TDataPrint::prepareList(const QTableView* view, const QString& filterLine)
 }
 
 bool TDataPrint::prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model,
-                             const QString& filterLine, const QString& title)
+                             const QString& filterLine, const QString& title,
+                             const std::optional<QString>& footer)
 {
     m_lastError.clear();
     m_report->clearPrepared();
     try {
-        prepare(columns, model, filterLine, title.isEmpty() ? kTitle : title);
+        prepare(columns, model, filterLine, title.isEmpty() ? kTitle : title, footer);
     } catch (const ReportError& e) {
         m_lastError = e.message();
     } catch (const std::exception& e) {
@@ -120,7 +121,8 @@ bool TDataPrint::prepareList(const QList<ReportColumn>& columns, QAbstractItemMo
 }
 
 void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model,
-                         const QString& filterLine, const QString& title)
+                         const QString& filterLine, const QString& title,
+                         const std::optional<QString>& footer)
 {
     if (!model)
         throw ReportError(QStringLiteral("Нет списка студентов для отчета"));
@@ -169,6 +171,6 @@ void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel*
             row.append(cellText(model->index(r, chosen.modelColumn).data(Qt::DisplayRole)));
         table.rows.append(row);
     }
-    table.footer = QStringLiteral("Всего студентов: %1").arg(rowCount);
+    table.footer = footer ? *footer : QStringLiteral("Всего студентов: %1").arg(rowCount);
     m_report->prepare(table);
 }

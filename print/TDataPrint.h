@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <optional>
 
 class QAbstractItemModel;
 class QTableView;
@@ -35,17 +36,20 @@ class TDataPrint : public QObject
     // column given, and shows it in the preview. The filter line, when given, is printed under
     // the title; an empty title keeps the student list's own. Columns take the width their
     // texts need, cells wrap, the page turns landscape for wide lists and every page is
-    // numbered. On failure the preview is left empty, the result is false and lastError()
-    // tells why.
+    // numbered. The footer closes the list; none: the count of students, an empty text: no
+    // line (a list that carries its own totals). On failure the
+    // preview is left empty, the result is false and lastError() tells why.
     bool prepareList(const QList<ReportColumn>& columns, QAbstractItemModel* model,
-                     const QString& filterLine = QString(), const QString& title = QString());
+                     const QString& filterLine = QString(), const QString& title = QString(),
+                     const std::optional<QString>& footer = std::nullopt);
     // The same with the view's visible columns and its model.
     bool prepareList(const QTableView* view, const QString& filterLine = QString());
     QString lastError() const { return m_lastError; }
 
   private:
     void prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model,
-                 const QString& filterLine, const QString& title);
+                 const QString& filterLine, const QString& title,
+                 const std::optional<QString>& footer);
 
     Report* m_report;
     ReportXlsxExport* m_xlsExport;

@@ -48,9 +48,10 @@ class FormatCache
   public:
     explicit FormatCache(lxw_workbook* wb) : m_wb(wb) {}
 
-    lxw_format* get(const ReportTextObject& o)
+    // decimals > 0: a number shown with exactly that many decimals, as its text was.
+    lxw_format* get(const ReportTextObject& o, int decimals = 0)
     {
-        const QString key = formatKey(o);
+        const QString key = formatKey(o) + QLatin1Char('#') + QString::number(decimals);
         if (lxw_format* f = m_formats.value(key))
             return f;
         lxw_format* f = workbook_add_format(m_wb);
@@ -80,6 +81,8 @@ class FormatCache
         else
             format_set_align(f, LXW_ALIGN_LEFT);
         format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (decimals > 0)
+            format_set_num_format(f, ("0." + QByteArray(decimals, '0')).constData());
         m_formats.insert(key, f);
         return f;
     }
@@ -89,15 +92,18 @@ class FormatCache
     QHash<QString, lxw_format*> m_formats;
 };
 
-// Text that reads back as the same number is written as a number.
-bool asNumber(const QString& text, double& value)
+// Text that reads back as the same number is written as a number, shown with as many
+// decimals as the text has ("1500.00" stays 1500.00 in the cell, and adds up).
+bool asNumber(const QString& text, double& value, int& decimals)
 {
     static const QRegularExpression plain(
-        QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]{0,5}[1-9])?$"));
-    if (!plain.match(text).hasMatch())
+        QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.([0-9]{1,6}))?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    if (!m.hasMatch())
         return false;
     bool ok = false;
     value = text.toDouble(&ok);
+    decimals = int(m.capturedLength(3));
     return ok;
 }
 
@@ -179,7 +185,10 @@ void ReportXlsxExport::exportDocument(const ReportDocument& document, const QStr
         check(worksheet_set_row(ws, lxw_row_t(r), row.heightMm * kPointsPerMm, nullptr));
         for (const ReportCellGrid::Cell& cell : row.cells) {
             const ReportTextObject& o = *cell.object;
-            lxw_format* format = formats.get(o);
+            double number = 0;
+            int decimals = 0;
+            const bool numeric = asNumber(o.text, number, decimals);
+            lxw_format* format = formats.get(o, numeric ? decimals : 0);
             const QByteArray text = o.text.left(kMaxText).toUtf8();
             const auto col = lxw_col_t(cell.column);
             if (cell.columnSpan > 1) {
@@ -188,8 +197,7 @@ void ReportXlsxExport::exportDocument(const ReportDocument& document, const QStr
                                             text.constData(), format));
                 continue;
             }
-            double number = 0;
-            if (asNumber(o.text, number))
+            if (numeric)
                 check(worksheet_write_number(ws, lxw_row_t(r), col, number, format));
             else
                 check(worksheet_write_string(ws, lxw_row_t(r), col, text.constData(), format));

@@ -578,6 +578,8 @@ void tst_payregister::printsWhatIsShownWithItsTotals()
     QVERIFY(text.lastIndexOf(QStringLiteral("31.03.2025")) <
             text.lastIndexOf(QStringLiteral("01.03.2025")));
     QVERIFY(!text.contains(QStringLiteral("28.02.2025")));
+    // A register of payments does not close with the student list's count.
+    QVERIFY(!text.contains(QStringLiteral("Всего студентов")));
 
     m_page->edtPayFromFilter->setKey(0);
     m_page->cbPayGroup->setCurrentIndex(2);

@@ -119,6 +119,7 @@ class TestReport : public QObject
     void pdfCarriesProperties_data();
     void pdfCarriesProperties();
     void xlsxKeepsWrappedRows();
+    void xlsxWritesSumsAsNumbers();
 
   private:
     QTemporaryDir m_dir;
@@ -537,3 +538,26 @@ void TestReport::xlsxKeepsWrappedRows()
 
 QTEST_MAIN(TestReport)
 #include "tst_report.moc"
+
+void TestReport::xlsxWritesSumsAsNumbers()
+{
+    // Text as it reads in the cell, and what the sheet holds: a number's value, or the text.
+    const QList<QPair<QString, QString>> cases{
+        {"1500.00", "1500"}, {"50.25", "50.25"},       {"-0.10", "-0.1"}, {"12", "12"},
+        {"007", "007"},      {"1 500,00", "1 500,00"}, {"1.5e3", "1.5e3"}};
+    ReportDocument doc;
+    ReportPage page;
+    for (int i = 0; i < cases.size(); ++i) {
+        ReportTextObject o;
+        o.text = cases[i].first;
+        o.rectMm = QRectF(0, i * 6, 30, 6);
+        o.frame = true;
+        page.objects << o;
+    }
+    doc.pages << page;
+    const QString path = m_dir.filePath(QStringLiteral("sums.xlsx"));
+    ReportXlsxExport().exportDocument(doc, path);
+    const QMap<QString, QString> cells = xlsxCells(path);
+    for (int i = 0; i < cases.size(); ++i)
+        QCOMPARE(cells.value(QStringLiteral("A%1").arg(i + 1)), cases[i].second);
+}
