@@ -173,10 +173,16 @@ void TfrmMain::setDataPrint(TDataPrint* module)
 
 void TfrmMain::connectErrorReports()
 {
+    auto report = [this](const QString& text, const QString& details) {
+        if (details.isEmpty() || m_shuttingDown)
+            reportError(text);
+        else
+            MessageBoxes::error(this, text, details);
+    };
     for (DataGrid* g : {DBGridStudents, DBGridEh1})
-        connect(g, &DataGrid::failed, this, [this](const QString& m) { reportError(m); });
+        connect(g, &DataGrid::failed, this, report);
     for (Dataset* ds : {mdData->SQLStudents, mdData->SQLPays})
-        connect(ds, &Dataset::failed, this, [this](const QString& m) { reportError(m); });
+        connect(ds, &Dataset::failed, this, report);
 }
 
 // ---- Creation, show and close ----

@@ -1,5 +1,7 @@
 #include "platform/core/Dataset.h"
 
+#include "platform/core/DbErrorWords.h"
+
 #include "platform/core/Database.h"
 #include "platform/core/DbError.h"
 #include "platform/core/SqlStatement.h"
@@ -94,8 +96,14 @@ void Dataset::readAgain()
         if (key.isNull() || !locate(keyName, key))
             setCurrentRow(row);
     } catch (const DbError& e) {
-        emit failed(e.message());
+        emitFailed(e);
     }
+}
+
+void Dataset::emitFailed(const DbError& error)
+{
+    const DbErrorWords words = DbErrorWords::of(error);
+    emit failed(words.text, words.details);
 }
 
 void Dataset::setSelectSql(const QString& sql)
@@ -122,7 +130,7 @@ void Dataset::setMaster(Dataset* master, int delayMs)
             try {
                 post();
             } catch (const DbError& e) {
-                emit failed(e.message());
+                emitFailed(e);
                 cancel();
             }
         }
@@ -165,7 +173,7 @@ void Dataset::reloadFromMaster()
         close();
         open();
     } catch (const DbError& e) {
-        emit failed(e.message());
+        emitFailed(e);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Database;
+class DbError;
 class Transaction;
 class SqlStatement;
 
@@ -124,8 +125,9 @@ class Dataset : public RecordSet
   signals:
     void afterOpen();
     void afterClose();
-    // A failure in work the set did by itself (a detail following its master).
-    void failed(const QString& message);
+    // A failure in work the set did by itself (a detail following its master), in the
+    // program's words (DbErrorWords) with the engine's text as details.
+    void failed(const QString& message, const QString& details);
 
   private:
     struct Condition
@@ -136,6 +138,7 @@ class Dataset : public RecordSet
     };
 
     void setState(State s);
+    void emitFailed(const DbError& error);
     QString effectiveSelect() const;
     QVariant modifyParam(const QString& name) const;
     QVariant originalValue(int field) const;

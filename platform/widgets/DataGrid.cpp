@@ -1,5 +1,7 @@
 #include "platform/widgets/DataGrid.h"
 
+#include "platform/core/DbErrorWords.h"
+
 #include "platform/core/DataSource.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DatasetModel.h"
@@ -428,10 +430,9 @@ void DataGrid::syncToData(int row)
         m_records->setCurrentRow(row);
     } catch (const DbError& e) {
         // Back to the row the data stayed on, once the selection change is over.
-        const QString message = e.message();
-        QTimer::singleShot(0, this, [this, message] {
+        QTimer::singleShot(0, this, [this, e] {
             syncFromData();
-            reportError(message);
+            reportError(e);
         });
     }
 }
@@ -439,9 +440,20 @@ void DataGrid::syncToData(int row)
 void DataGrid::reportError(const QString& message)
 {
     if (isSignalConnected(QMetaMethod::fromSignal(&DataGrid::failed)))
-        emit failed(message);
+        emit failed(message, QString());
     else
         MessageBoxes::error(this, message);
+}
+
+void DataGrid::reportError(const DbError& error)
+{
+    const DbErrorWords words = DbErrorWords::of(error);
+    if (isSignalConnected(QMetaMethod::fromSignal(&DataGrid::failed)))
+        emit failed(words.text, words.details);
+    else if (words.details.isEmpty())
+        MessageBoxes::error(this, words.text);
+    else
+        MessageBoxes::error(this, words.text, words.details);
 }
 
 void DataGrid::deleteCurrentRecord()
@@ -455,7 +467,7 @@ void DataGrid::deleteCurrentRecord()
     try {
         m_records->remove();
     } catch (const DbError& e) {
-        reportError(e.message());
+        reportError(e);
     }
 }
 
@@ -505,7 +517,7 @@ void DataGrid::computeFooter()
         try {
             m_records->fetchAll();
         } catch (const DbError& e) {
-            reportError(e.message());
+            reportError(e);
         }
     }
     const int rows = m_records->recordCount();

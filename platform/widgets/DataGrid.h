@@ -30,6 +30,8 @@ struct GridCellParams
     QString text;
 };
 
+class DbError;
+
 // The data grid: rows of a Dataset (through a DataSource) or of a MemTable, shown in columns
 // of its own (a column list separate from the fields), with multi-line titles, a row
 // indicator, check-box cells, edit buttons, a footer row with sums and alternating row
@@ -118,6 +120,8 @@ class DataGrid : public QFrame
     GridCellParams cellParams(int row, int column) const;
     bool isEvenRow(int row) const { return (row + 1) % 2 == 0; }
     void reportError(const QString& message);
+    // A database failure in the program's words (DbErrorWords), the engine's text as details.
+    void reportError(const DbError& error);
     void deleteCurrentRecord();
     void emitTitleClick(int column);
     void emitIndicatorTitlePress(Qt::MouseButton button, const QPoint& viewPos);
@@ -129,7 +133,8 @@ class DataGrid : public QFrame
     void titleBtnClick(int index, GridColumn* column);
     // pos in the grid's own coordinates.
     void indicatorTitleMouseDown(Qt::MouseButton button, const QPoint& pos);
-    void failed(const QString& message);
+    // details: the engine's own text behind message; empty when message says all.
+    void failed(const QString& message, const QString& details);
 
   protected:
     void changeEvent(QEvent* event) override;

@@ -130,7 +130,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         m_records->setCurrentRow(index.row());
         m_records->setValue(f, v);
     } catch (const DbError& e) {
-        m_grid->reportError(e.message());
+        m_grid->reportError(e);
         return false;
     }
     return true;
@@ -166,6 +166,6 @@ void GridModel::fetchMore(const QModelIndex& parent)
     try {
         m_source->fetchMore({});
     } catch (const DbError& e) {
-        m_grid->reportError(e.message());
+        m_grid->reportError(e);
     }
 }

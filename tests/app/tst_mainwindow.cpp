@@ -161,7 +161,17 @@ class TstMainWindow : public QObject
         MessageBoxes::setNextAnswer(QMessageBox::Ok);
         DbErrorReport::report(w()->findChild<DbEdit*>(), engine);
         QTRY_VERIFY(!MessageBoxes::hasPendingAnswers());
-        const MessageBoxRequest shown = MessageBoxes::lastRequest();
+        MessageBoxRequest shown = MessageBoxes::lastRequest();
+        QVERIFY2(shown.text.contains("оплат"), qPrintable(shown.text));
+        QVERIFY(shown.details.contains("FK_TBL_PAYS_STUDENT"));
+
+        // The grid's own delete of the same student.
+        QVERIFY(md()->SQLStudents->locate("ID", 1));
+        MessageBoxes::setNextAnswer(QMessageBox::Yes);
+        MessageBoxes::setNextAnswer(QMessageBox::Ok);
+        QTest::keyClick(w()->DBGridStudents->view(), Qt::Key_Delete, Qt::ControlModifier);
+        QTRY_VERIFY(!MessageBoxes::hasPendingAnswers());
+        shown = MessageBoxes::lastRequest();
         QVERIFY2(shown.text.contains("оплат"), qPrintable(shown.text));
         QVERIFY(shown.details.contains("FK_TBL_PAYS_STUDENT"));
     }

@@ -259,7 +259,8 @@ class TstServer : public QObject
         QVERIFY(!gridA->column(4)->isVisible());
         QCOMPARE(
             readBack(m_db->path(),
-                     "select count(*) from tbl_grid_params where comp_name in ('PC-A', 'PC-B')")
+                     "select count(*) from tbl_grid_params where comp_name in ('PC-A', 'PC-B') "
+                     "and grid_name = 'TfrmMain_DBGridStudents'")
                 .toInt(),
             2);
     }
