@@ -1,5 +1,7 @@
 #include "data/PayRegisterQuery.h"
 
+#include "data/Statements.h"
+
 #include <QStringList>
 
 namespace {
@@ -43,7 +45,8 @@ QStringList studentTerms(const PayRegisterFilter& f)
     else if (*f.course != PayRegisterFilter::AllCourses)
         terms << QStringLiteral("TS.NUM_KURS = :ID_COURSE");
     if (!f.name.isEmpty())
-        terms << QStringLiteral("lower(TS.FAMILY_STUDENT) containing lower(:FIND_NAME)");
+        // The student search's own condition: "е" and "ё" match each other here too.
+        terms << QString::fromUtf8(Statements::kByNameCondition);
     return terms;
 }
 

@@ -248,6 +248,9 @@ void tst_payregister::filtersListNewestFirst_data()
     Filter name = march;
     name.name = QStringLiteral("пЕТР");
     QTest::newRow("part of a surname, any letter case") << name << QList<int>{3};
+    Filter yo = march;
+    yo.name = QStringLiteral("пЁтр");
+    QTest::newRow("ё for е") << yo << QList<int>{3};
     Filter both = march;
     both.faculty = 1;
     both.source = 0;
