@@ -1,5 +1,7 @@
 #include "app/BalanceLabel.h"
 
+#include "platform/core/DbErrorWords.h"
+
 #include "data/ContractBalance.h"
 #include "data/TmdData.h"
 #include "platform/core/DbError.h"
@@ -21,7 +23,7 @@ void BalanceLabel::showStudent(TmdData* md, const QVariant& studentId, const QDa
     try {
         showBalance(md->studentBalance(studentId.toInt(), date), date);
     } catch (const DbError& e) {
-        setText(QStringLiteral("Остаток не прочитан: %1").arg(e.message()));
+        setText(QStringLiteral("Остаток не прочитан: %1").arg(DbErrorWords::of(e).text));
     }
 }
 

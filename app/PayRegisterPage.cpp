@@ -4,7 +4,6 @@
 #include "app/FilterDateEdit.h"
 #include "app/PayRegisterFooter.h"
 #include "app/PayRegisterPrintModel.h"
-#include "data/ClerkMessage.h"
 #include "data/PayRegisterQuery.h"
 #include "data/TmdData.h"
 #include "grid/GridLayout.h"
@@ -12,7 +11,6 @@
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DbError.h"
-#include "platform/core/DbLog.h"
 #include "platform/core/MemTable.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/widgets/DataGrid.h"
@@ -142,13 +140,7 @@ template <typename F> bool PayRegisterPage::guarded(F&& f)
 
 void PayRegisterPage::reportError(const DbError& error)
 {
-    const ClerkMessage m = ClerkMessage::explain(error);
-    if (!m.details.isEmpty())
-        qCWarning(lcDb).noquote() << m.details;
-    if (m.details.isEmpty())
-        MessageBoxes::error(this, m.text);
-    else
-        MessageBoxes::error(this, m.text, m.details);
+    MessageBoxes::error(this, error);
 }
 
 void PayRegisterPage::reportError(const QString& message)

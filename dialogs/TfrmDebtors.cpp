@@ -171,7 +171,7 @@ void TfrmDebtors::fillFilters()
                 list->open();
         }
     } catch (const DbError& e) {
-        MessageBoxes::error(this, e.message());
+        MessageBoxes::error(this, e);
     }
     fill(cbDebtFaculty, m_md->SQLFilterFaculties, "ID", "NAME_FACULTY");
     fill(cbDebtCountry, m_md->SQLFilterCountries, "ID", "NAME_COUNTRY");
@@ -206,7 +206,7 @@ void TfrmDebtors::reload()
         m_model->setRows(BalanceQuery(m_md->DB, m_md->Tr).debtors(date(), filter()));
     } catch (const DbError& e) {
         m_model->setRows({});
-        MessageBoxes::error(this, e.message());
+        MessageBoxes::error(this, e);
     }
     DBGridDebtors->resizeColumnsToContents();
     showTotals();

@@ -166,7 +166,7 @@ void ReceiptPrinter::show(QWidget* parent, Database* db, Transaction* tr, int pa
     try {
         doc = document(ReceiptData::read(db, tr, payId));
     } catch (const DbError& e) {
-        MessageBoxes::error(parent, e.message());
+        MessageBoxes::error(parent, e);
         return;
     } catch (const ReportError& e) {
         MessageBoxes::error(parent, e.message());

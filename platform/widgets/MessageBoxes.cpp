@@ -1,5 +1,7 @@
 #include "platform/widgets/MessageBoxes.h"
 
+#include "platform/core/DbErrorWords.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QQueue>
@@ -90,4 +92,13 @@ MessageBoxRequest MessageBoxes::lastRequest()
 int MessageBoxes::requestCount()
 {
     return hooks().count;
+}
+
+void MessageBoxes::error(QWidget* parent, const DbError& error)
+{
+    const DbErrorWords words = DbErrorWords::of(error);
+    if (words.details.isEmpty())
+        MessageBoxes::error(parent, words.text);
+    else
+        MessageBoxes::error(parent, words.text, words.details);
 }

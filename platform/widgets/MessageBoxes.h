@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+class DbError;
+
 // One message box as the program asks for it.
 struct MessageBoxRequest
 {
@@ -33,6 +35,8 @@ class MessageBoxes
     static void error(QWidget* parent, const QString& text);
     // The same with the technical text behind it folded away, shown on request.
     static void error(QWidget* parent, const QString& text, const QString& details);
+    // A database failure in the program's words (DbErrorWords), the engine's text as details.
+    static void error(QWidget* parent, const DbError& error);
 
     // Test hooks: the next boxes answer these buttons in turn without showing.
     static void setNextAnswer(QMessageBox::StandardButton button);
