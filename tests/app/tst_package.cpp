@@ -237,6 +237,10 @@ void TestPackage::startAndClose(const QString& account)
     // and the lock file never comes.
     QTRY_VERIFY_WITH_TIMEOUT(takesShutdownSignals(program.processId()), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(lockFileThere(), 60000);
+    // The lock file comes while the engine attaches, and during the attach a signal goes to the
+    // engine's own handler, which ends the start (cleanly, but before there is anything to
+    // close). The start is over well within this.
+    QTest::qWait(2000);
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(60000));
@@ -283,7 +287,14 @@ void TestPackage::purgeKeepsTheDatabase()
     // The members' closes made the day's backup beside the data, and it stays too.
     const QString today =
         QStringLiteral("Selvora-%1.fbk").arg(QDate::currentDate().toString(Qt::ISODate));
-    QCOMPARE(QDir(kData + QStringLiteral("/backups")).entryList(QDir::Files), QStringList{today});
+    const QStringList backups = QDir(kData + QStringLiteral("/backups")).entryList(QDir::Files);
+    if (backups != QStringList{today}) {
+        // The program's log says why the closes made no backup.
+        QFile log(kData + QStringLiteral("/Selvora.log"));
+        if (log.open(QIODevice::ReadOnly))
+            qWarning().noquote() << log.readAll();
+    }
+    QCOMPARE(backups, QStringList{today});
     // Every member may read it, to restore it.
     const Owner backup = ownerOf(kData + QStringLiteral("/backups/") + today);
     QCOMPARE(backup.group, kGroup);
