@@ -666,9 +666,22 @@ void TfrmMain::addPayRegister()
             pcMain->setCurrentIndex(0);
     });
     connect(tsPayRegister, &PayRegisterPage::editPayment, this, &TfrmMain::editRegisterPayment);
-    // A payment saved or deleted anywhere shows in the register at once.
-    for (auto signal : {&RecordSet::afterPost, &RecordSet::afterDelete})
-        connect(mdData->SQLPays, signal, tsPayRegister, &PayRegisterPage::reload);
+    // A payment saved or deleted anywhere shows in the register: at once when it is shown,
+    // else when it is next shown, so saving on the student page does not read it each time.
+    for (auto signal : {&RecordSet::afterPost, &RecordSet::afterDelete}) {
+        connect(mdData->SQLPays, signal, tsPayRegister, [this] {
+            if (tsPayRegister->isVisible())
+                tsPayRegister->reload();
+            else
+                m_registerStale = true;
+        });
+    }
+    connect(pcMain, &QTabWidget::currentChanged, this, [this] {
+        if (m_registerStale && pcMain->currentWidget() == tsPayRegister) {
+            m_registerStale = false;
+            tsPayRegister->reload();
+        }
+    });
     guarded([&] { tsPayRegister->loadFilter(); });
 }
 

@@ -133,6 +133,8 @@ class TfrmMain : public QMainWindow
     QAction* ActDebtors = nullptr;
     // The payments register; made once the database is connected.
     PayRegisterPage* tsPayRegister = nullptr;
+    // A payment changed while the register was hidden: it reads again when next shown.
+    bool m_registerStale = false;
 
   protected:
     void showEvent(QShowEvent* event) override;

@@ -5,6 +5,7 @@
 // Usage: bench_datalayer [folder] [--runs N] [--regenerate] [--show-sql]
 // The database is kept in folder (default /tmp/selvora-bench) and made again when missing.
 
+#include "BenchFixture.h"
 #include "app/AppWindows.h"
 #include "app/TfrmMain.h"
 #include "data/Statements.h"
@@ -248,65 +249,46 @@ end)SQL")
         .arg(kPayments);
 }
 
-// Runs a statement as it stands: the blocks use ":variable" of their own, not parameters.
-void exec(Database& db, Transaction& tr, const QString& sql)
-{
-    const QByteArray text = Cp1251::encode(sql);
-    FbClient::call([&](Firebird::ThrowStatusWrapper* st) {
-        db.attachment()->execute(st, tr.handle(), 0, text.constData(), unsigned(db.sqlDialect()),
-                                 nullptr, nullptr, nullptr, nullptr);
-    });
-    tr.commitRetaining();
-}
-
 void generate(const QString& path)
 {
-    QFile::remove(path);
-    DatabaseCreator::create(path, false,
-                            DatabaseCreator::defaultParams() << QStringLiteral("force_write=0"));
-    Database db;
-    db.setDatabaseName(path);
-    db.setParams(DatabaseCreator::defaultParams());
-    db.connect();
-    Transaction tr;
-    tr.setDatabase(&db);
-    tr.setParams({QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
-    tr.start();
+    BenchFixture fixture(path);
+    Database& db = fixture.db;
+    Transaction& tr = fixture.tr;
     const QStringList faculties = {
         QStringLiteral("Экономический"),         QStringLiteral("Юридический"),
         QStringLiteral("Медицинский"),           QStringLiteral("Филологический"),
         QStringLiteral("Инженерно-технический"), QStringLiteral("Исторический")};
     for (int i = 0; i < faculties.size(); ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_FACULTIES (ID, NAME_FACULTY) values (%1, '%2')")
-                 .arg(i + 1)
-                 .arg(faculties[i]));
+        fixture.exec(
+            QStringLiteral("insert into TBL_FACULTIES (ID, NAME_FACULTY) values (%1, '%2')")
+                .arg(i + 1)
+                .arg(faculties[i]));
     const QStringList countries = {
         QStringLiteral("Россия"),     QStringLiteral("Казахстан"),    QStringLiteral("Беларусь"),
         QStringLiteral("Узбекистан"), QStringLiteral("Китай"),        QStringLiteral("Вьетнам"),
         QStringLiteral("Индия"),      QStringLiteral("Туркменистан"), QStringLiteral("Монголия")};
     for (int i = 0; i < countries.size(); ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_COUNTRIES (ID, NAME_COUNTRY) values (%1, '%2')")
-                 .arg(i + 1)
-                 .arg(countries[i]));
+        fixture.exec(
+            QStringLiteral("insert into TBL_COUNTRIES (ID, NAME_COUNTRY) values (%1, '%2')")
+                .arg(i + 1)
+                .arg(countries[i]));
     const QStringList sources = {QStringLiteral("Наличные"), QStringLiteral("Банковский перевод"),
                                  QStringLiteral("Спонсор"), QStringLiteral("Посольство")};
     for (int i = 0; i < sources.size(); ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_PAYS_FROM (ID, NAME_PAY_FROM) values (%1, '%2')")
-                 .arg(i + 1)
-                 .arg(sources[i]));
+        fixture.exec(
+            QStringLiteral("insert into TBL_PAYS_FROM (ID, NAME_PAY_FROM) values (%1, '%2')")
+                .arg(i + 1)
+                .arg(sources[i]));
     QElapsedTimer t;
     t.start();
-    exec(db, tr, studentsBlock());
+    fixture.exec(studentsBlock());
     std::printf("  %d students: %.1f s\n", kStudents, msSince(t) / 1000);
     t.restart();
-    exec(db, tr, paymentsBlock());
+    fixture.exec(paymentsBlock());
     std::printf("  %d payments: %.1f s\n", kPayments, msSince(t) / 1000);
-    exec(db, tr,
-         QStringLiteral("alter sequence GEN_TBL_STUDENTS_ID restart with %1").arg(kStudents));
-    exec(db, tr, QStringLiteral("alter sequence GEN_TBL_PAYS_ID restart with %1").arg(kPayments));
+    fixture.exec(
+        QStringLiteral("alter sequence GEN_TBL_STUDENTS_ID restart with %1").arg(kStudents));
+    fixture.exec(QStringLiteral("alter sequence GEN_TBL_PAYS_ID restart with %1").arg(kPayments));
     // Indices made on empty tables know nothing of their selectivity until told.
     SqlStatement idx;
     idx.setDatabase(&db);
@@ -318,7 +300,7 @@ void generate(const QString& path)
         names << idx.value(0).toString();
     idx.close();
     for (const QString& name : names)
-        exec(db, tr, QStringLiteral("set statistics index %1").arg(name));
+        fixture.exec(QStringLiteral("set statistics index %1").arg(name));
     tr.commit();
     db.disconnect();
 }

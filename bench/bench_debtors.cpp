@@ -5,6 +5,7 @@
 // Usage: bench_debtors [folder] [--runs N] [--regenerate] [--show-sql]
 // The database is kept in folder (default /tmp/selvora-bench-debtors) and made when missing.
 
+#include "BenchFixture.h"
 #include "data/BalanceQuery.h"
 #include "data/TmdData.h"
 #include "db/DatabaseCreator.h"
@@ -59,45 +60,23 @@ Options parseOptions(const QStringList& args)
     return o;
 }
 
-// Runs a statement as it stands: the blocks use ":variable" of their own, not parameters.
-void exec(Database& db, Transaction& tr, const QString& sql)
-{
-    const QByteArray text = Cp1251::encode(sql);
-    FbClient::call([&](Firebird::ThrowStatusWrapper* st) {
-        db.attachment()->execute(st, tr.handle(), 0, text.constData(), unsigned(db.sqlDialect()),
-                                 nullptr, nullptr, nullptr, nullptr);
-    });
-    tr.commitRetaining();
-}
-
 // Six faculties, nine countries; contracts begun 2018-2025 for five years, a fiftieth without
 // a start, a tenth without a full sum; ten payments each, some skipped so that debts vary.
 void generate(const QString& path)
 {
-    QFile::remove(path);
-    DatabaseCreator::create(path, false,
-                            DatabaseCreator::defaultParams() << QStringLiteral("force_write=0"));
-    Database db;
-    db.setDatabaseName(path);
-    db.setParams(DatabaseCreator::defaultParams());
-    db.connect();
-    Transaction tr;
-    tr.setDatabase(&db);
-    tr.setParams({QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
-    tr.start();
+    BenchFixture fixture(path);
     for (int i = 1; i <= 6; ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_FACULTIES (ID, NAME_FACULTY) values (%1, 'Факультет "
-                            "%1')")
-                 .arg(i));
+        fixture.exec(
+            QStringLiteral("insert into TBL_FACULTIES (ID, NAME_FACULTY) values (%1, 'Факультет "
+                           "%1')")
+                .arg(i));
     for (int i = 1; i <= 9; ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_COUNTRIES (ID, NAME_COUNTRY) values (%1, 'Страна %1')")
-                 .arg(i));
+        fixture.exec(
+            QStringLiteral("insert into TBL_COUNTRIES (ID, NAME_COUNTRY) values (%1, 'Страна %1')")
+                .arg(i));
     QElapsedTimer t;
     t.start();
-    exec(db, tr,
-         QStringLiteral(R"SQL(execute block as
+    fixture.exec(QStringLiteral(R"SQL(execute block as
 declare i integer = 1;
 declare k integer;
 declare dfrom date;
@@ -127,12 +106,12 @@ begin
     i = i + 1;
   end
 end)SQL")
-             .arg(kStudents)
-             .arg(kPaysPerStudent));
-    exec(db, tr, QStringLiteral("set generator GEN_TBL_STUDENTS_ID to %1").arg(kStudents));
-    exec(db, tr,
-         QStringLiteral("set generator GEN_TBL_PAYS_ID to %1").arg(kStudents * kPaysPerStudent));
-    tr.commit();
+                     .arg(kStudents)
+                     .arg(kPaysPerStudent));
+    fixture.exec(QStringLiteral("set generator GEN_TBL_STUDENTS_ID to %1").arg(kStudents));
+    fixture.exec(
+        QStringLiteral("set generator GEN_TBL_PAYS_ID to %1").arg(kStudents * kPaysPerStudent));
+    fixture.tr.commit();
     std::printf("generated %d students, %d payments in %.1f s\n", kStudents,
                 kStudents * kPaysPerStudent, double(t.elapsed()) / 1000.0);
 }

@@ -6,6 +6,7 @@
 // The database is kept in folder (default: bench-register beside this program) and made again
 // when missing.
 
+#include "BenchFixture.h"
 #include "app/FilterDateEdit.h"
 #include "app/PayRegisterFooter.h"
 #include "app/PayRegisterPage.h"
@@ -62,57 +63,37 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Runs a statement as it stands: the blocks use ":variable" of their own, not parameters.
-void exec(Database& db, Transaction& tr, const QString& sql)
-{
-    const QByteArray text = Cp1251::encode(sql);
-    FbClient::call([&](Firebird::ThrowStatusWrapper* st) {
-        db.attachment()->execute(st, tr.handle(), 0, text.constData(), unsigned(db.sqlDialect()),
-                                 nullptr, nullptr, nullptr, nullptr);
-    });
-    tr.commitRetaining();
-}
-
 // Students spread over 6 faculties, 9 countries and 5 years of study (every 17th without one);
 // payments over 2019 to 2026, about 340 a day, entered day after day as an office enters them,
 // each from one of 4 sources or none.
 void generate(const QString& path)
 {
-    QFile::remove(path);
-    DatabaseCreator::create(path, false,
-                            DatabaseCreator::defaultParams() << QStringLiteral("force_write=0"));
-    Database db;
-    db.setDatabaseName(path);
-    db.setParams(DatabaseCreator::defaultParams());
-    db.connect();
-    Transaction tr;
-    tr.setDatabase(&db);
-    tr.setParams({QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("wait")});
-    tr.start();
+    BenchFixture fixture(path);
+    Database& db = fixture.db;
+    Transaction& tr = fixture.tr;
     const QStringList faculties{"Экономический",  "Юридический",           "Медицинский",
                                 "Филологический", "Инженерно-технический", "Исторический"};
     for (int i = 0; i < faculties.size(); ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_FACULTIES (ID, NAME_FACULTY) values (%1, '%2')")
-                 .arg(i + 1)
-                 .arg(faculties[i]));
+        fixture.exec(
+            QStringLiteral("insert into TBL_FACULTIES (ID, NAME_FACULTY) values (%1, '%2')")
+                .arg(i + 1)
+                .arg(faculties[i]));
     const QStringList countries{"Россия",  "Казахстан",    "Беларусь", "Узбекистан", "Китай",
                                 "Вьетнам", "Туркменистан", "Индия",    "Монголия"};
     for (int i = 0; i < countries.size(); ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_COUNTRIES (ID, NAME_COUNTRY) values (%1, '%2')")
-                 .arg(i + 1)
-                 .arg(countries[i]));
+        fixture.exec(
+            QStringLiteral("insert into TBL_COUNTRIES (ID, NAME_COUNTRY) values (%1, '%2')")
+                .arg(i + 1)
+                .arg(countries[i]));
     const QStringList sources{"Наличные", "Банковский перевод", "Спонсор", "Посольство"};
     for (int i = 0; i < sources.size(); ++i)
-        exec(db, tr,
-             QStringLiteral("insert into TBL_PAYS_FROM (ID, NAME_PAY_FROM) values (%1, '%2')")
-                 .arg(i + 1)
-                 .arg(sources[i]));
+        fixture.exec(
+            QStringLiteral("insert into TBL_PAYS_FROM (ID, NAME_PAY_FROM) values (%1, '%2')")
+                .arg(i + 1)
+                .arg(sources[i]));
     QElapsedTimer t;
     t.start();
-    exec(db, tr,
-         QStringLiteral(R"SQL(execute block as
+    fixture.exec(QStringLiteral(R"SQL(execute block as
 declare i integer = 1;
 begin
   while (i <= %1) do
@@ -128,12 +109,11 @@ begin
     i = i + 1;
   end
 end)SQL")
-             .arg(kStudents));
+                     .arg(kStudents));
     std::printf("  %d students: %.1f s\n", kStudents, msSince(t) / 1000);
     std::fflush(stdout);
     t.restart();
-    exec(db, tr,
-         QStringLiteral(R"SQL(execute block as
+    fixture.exec(QStringLiteral(R"SQL(execute block as
 declare n integer = 1;
 begin
   while (n <= %1) do
@@ -145,12 +125,12 @@ begin
     n = n + 1;
   end
 end)SQL")
-             .arg(kPayments)
-             .arg(kStudents));
+                     .arg(kPayments)
+                     .arg(kStudents));
     std::printf("  %d payments: %.1f s\n", kPayments, msSince(t) / 1000);
-    exec(db, tr,
-         QStringLiteral("alter sequence GEN_TBL_STUDENTS_ID restart with %1").arg(kStudents));
-    exec(db, tr, QStringLiteral("alter sequence GEN_TBL_PAYS_ID restart with %1").arg(kPayments));
+    fixture.exec(
+        QStringLiteral("alter sequence GEN_TBL_STUDENTS_ID restart with %1").arg(kStudents));
+    fixture.exec(QStringLiteral("alter sequence GEN_TBL_PAYS_ID restart with %1").arg(kPayments));
     // Indices made on empty tables know nothing of their selectivity until told.
     SqlStatement idx;
     idx.setDatabase(&db);
@@ -162,7 +142,7 @@ end)SQL")
         names << idx.value(0).toString();
     idx.close();
     for (const QString& name : names)
-        exec(db, tr, QStringLiteral("set statistics index %1").arg(name));
+        fixture.exec(QStringLiteral("set statistics index %1").arg(name));
     tr.commit();
     db.disconnect();
 }

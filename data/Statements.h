@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Statement texts of the data module, run exactly as written.
 //
 // The payment selects compute their sum (scale 2) and products (scale 6) as 64-bit integers,
@@ -156,39 +158,6 @@ where(
   ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))
      ) and (     TS.ID = :OLD_ID
      ))SQL";
-
-// One student by key alone, whatever the list's filter: what another computer saved.
-inline constexpr const char* kSQLStudentsReread = R"SQL(SELECT
-    TS.ID,
-    TS.FAMILY_STUDENT,
-    TS.NAME_STUDENT,
-    TS.SEC_NAME_STUDENT,
-    TS.BIRTH_DATE,
-    TS.DATA_DOGOVOR,
-    TS.NUM_DOGOVOR,
-    TS.FACULTY_ID,
-    TS.NUM_KURS,
-    TS.ID_OLD,
-    TS.LIVE_PAY,
-    TS.FIO_DOGOVOR,
-    TS.COUNTRY_ID,
-    TS.PAY_BY_PERIOD,
-    TS.DOGOVOR_FROM,
-    TS.DOGOVOR_TO,
-    TS.SUM_BY_YEAR,
-    TS.FULL_SUM_DOGOVOR,
-    TS.PAY_BY_MONTH,
-    TS.UUID,
-    TF.NAME_FACULTY,
-    TC.NAME_COUNTRY
-
-FROM
-    TBL_STUDENTS TS
-LEFT OUTER JOIN TBL_FACULTIES TF ON TF.ID=TS.FACULTY_ID
-LEFT OUTER JOIN TBL_COUNTRIES TC ON TC.ID=TS.COUNTRY_ID
-
-
-WHERE TS.ID = :OLD_ID)SQL";
 
 inline constexpr const char* kSQLPaysSelect = R"SQL(SELECT
     TP.ID,
@@ -423,5 +392,14 @@ MATCHING (COMP_NAME,GRID_NAME))SQL";
 inline constexpr const char* kByNameCondition =
     "(replace(replace(lower(FAMILY_STUDENT), 'Ё', 'е'), 'ё', 'е') containing "
     "replace(replace(lower(cast(:FIND_NAME as varchar(50))), 'Ё', 'е'), 'ё', 'е'))";
+
+// One student by key alone, whatever the list's filter: what another computer saved. The
+// refresh statement's columns with its filter conditions left out.
+inline QString studentsReread()
+{
+    const QString refresh = QString::fromUtf8(kSQLStudentsRefresh);
+    return refresh.left(refresh.indexOf(QLatin1String("where("))) +
+           QStringLiteral("WHERE TS.ID = :OLD_ID");
+}
 
 } // namespace Statements

@@ -92,7 +92,7 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
     SQLStudents->setUpdateSql(QString::fromUtf8(Statements::kSQLStudentsUpdate));
     SQLStudents->setDeleteSql(QString::fromUtf8(Statements::kSQLStudentsDelete));
     SQLStudents->setRefreshSql(QString::fromUtf8(Statements::kSQLStudentsRefresh));
-    SQLStudents->setRereadSql(QString::fromUtf8(Statements::kSQLStudentsReread));
+    SQLStudents->setRereadSql(Statements::studentsReread());
     SQLStudents->setGeneratorKey(QStringLiteral("ID"), QStringLiteral("GEN_TBL_STUDENTS_ID"));
     SQLStudents->setAutoCommit(true);
     SQLStudents->setEditTransactionParams(editTransactionParams());

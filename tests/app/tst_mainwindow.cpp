@@ -228,6 +228,14 @@ class TstMainWindow : public QObject
         reg->ActGoToStudent->trigger();
         QCOMPARE(w()->pcMain->currentIndex(), 0);
         QCOMPARE(md()->SQLStudents->asInteger("ID"), 1);
+        // A payment changed on the student page shows when the register is shown again.
+        onNextModal([this](QWidget* dlg) {
+            md()->SQLPays->setValue("STUDY_PAY", 300);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        w()->ActEditPay->trigger();
+        w()->pcMain->setCurrentWidget(reg);
+        QTRY_COMPARE(reg->SQLPayRegister->asString("STUDY_PAY").toDouble(), 300.0);
 
         // The debtors and the receipt are on the register's tool bar.
         auto* bar = reg->findChild<QToolBar*>("ToolBarPayRegister");
