@@ -47,6 +47,9 @@ inline const Setting UpdateMaxSize{QStringLiteral("Update"), QStringLiteral("Max
 // How many daily backups made at close are kept; 0: none are made.
 inline const Setting BackupKeep{QStringLiteral("Backup"), QStringLiteral("Keep"),
                                 QStringLiteral("7"), SettingSource::FileOnly};
+// The account name typed at the last login on this computer, offered at the next; no password.
+inline const Setting LoginUser{QStringLiteral("Login"), QStringLiteral("User"), QString(),
+                               SettingSource::FileOnly};
 
 // The student filter, dd.MM.yyyy; empty or not a date: today. 30.12.1899 stands for an
 // empty box.
