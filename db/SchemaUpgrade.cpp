@@ -1,5 +1,7 @@
 #include "db/SchemaUpgrade.h"
 
+#include "db/RoleSchema.h"
+
 #include "platform/core/Database.h"
 #include "platform/core/DbError.h"
 #include "platform/core/DbLog.h"
@@ -68,6 +70,11 @@ QString sequenceAbove(Reader& r, const char* sequence, const char* table)
         .arg(r.maxKey(QLatin1String(table)));
 }
 
+RoleSchema::Catalogue catalogue(Reader& r)
+{
+    return RoleSchema::read([&r](const QString& sql) { return r.value(sql); });
+}
+
 const std::vector<Step>& steps()
 {
     static const std::vector<Step> list = {
@@ -87,6 +94,8 @@ const std::vector<Step>& steps()
              return QStringList{QStringLiteral(
                  "CREATE DESCENDING INDEX IDX_PAYS_DATE_DESC ON TBL_PAYS (DATA_PAY, ID)")};
          }},
+        {7, [](Reader& r) { return RoleSchema::roleStatements(catalogue(r)); }},
+        {8, [](Reader& r) { return RoleSchema::grantStatements(catalogue(r)); }},
     };
     return list;
 }
