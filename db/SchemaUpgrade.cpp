@@ -1,5 +1,6 @@
 #include "db/SchemaUpgrade.h"
 
+#include "db/AuditSchema.h"
 #include "db/RoleSchema.h"
 
 #include "platform/core/Database.h"
@@ -93,6 +94,12 @@ const std::vector<Step>& steps()
          [](Reader&) {
              return QStringList{QStringLiteral(
                  "CREATE DESCENDING INDEX IDX_PAYS_DATE_DESC ON TBL_PAYS (DATA_PAY, ID)")};
+         }},
+        {5, [](Reader&) { return AuditSchema::tableStatements(); }},
+        {6,
+         [](Reader& r) {
+             return AuditSchema::triggerStatements(
+                 [&r](const QString& sql, const QVariantHash& p) { return r.value(sql, p); });
          }},
         {7, [](Reader& r) { return RoleSchema::roleStatements(catalogue(r)); }},
         {8, [](Reader& r) { return RoleSchema::grantStatements(catalogue(r)); }},
