@@ -1,0 +1,13 @@
+#pragma once
+
+class QTableView;
+
+// The look both change log windows give their grid: whole rows, read only, the changes column
+// wrapped and each row as tall as its lines.
+namespace AuditGrid {
+
+void setUp(QTableView* view);
+// After the rows changed: row heights follow the wrapped changes.
+void fitRows(QTableView* view);
+
+} // namespace AuditGrid
