@@ -5,7 +5,9 @@
 #include "app/PayRegisterFooter.h"
 #include "app/PayRegisterPrintModel.h"
 #include "data/PayRegisterQuery.h"
+#include "data/PaySummaryFold.h"
 #include "data/TmdData.h"
+#include "db/PaySummarySchema.h"
 #include "grid/GridLayout.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
@@ -526,7 +528,7 @@ void PayRegisterPage::requeryTotals()
     SqlStatement st;
     st.setDatabase(mdData->DB);
     st.setTransaction(mdData->Tr);
-    st.setSql(PayRegisterQuery::totalsSql(f));
+    st.setSql(PayRegisterQuery::totalsSql(f, sumsSource(f)));
     const QVariantHash params = PayRegisterQuery::params(f);
     for (auto it = params.begin(); it != params.end(); ++it)
         st.setParam(it.key(), it.value());
@@ -560,6 +562,7 @@ void PayRegisterPage::requeryGroups()
     st.setDatabase(mdData->DB);
     st.setTransaction(mdData->Tr);
     const QVariantHash params = PayRegisterQuery::params(f);
+    const PayRegisterQuery::SumsSource source = sumsSource(f);
     auto run = [&](const QString& sql) {
         st.close();
         st.setSql(sql);
@@ -579,10 +582,10 @@ void PayRegisterPage::requeryGroups()
         t->post();
     };
     try {
-        for (run(PayRegisterQuery::groupsSql(f, g)); !st.eof(); st.next())
+        for (run(PayRegisterQuery::groupsSql(f, g, source)); !st.eof(); st.next())
             addRow(PayRegisterQuery::groupLabel(g, st.value(QStringLiteral("GROUP_KEY")),
                                                 st.value(QStringLiteral("GROUP_NAME"))));
-        run(PayRegisterQuery::totalsSql(f));
+        run(PayRegisterQuery::totalsSql(f, source));
         if (!st.eof())
             addRow(QStringLiteral("Итого"));
         st.close();
@@ -593,6 +596,21 @@ void PayRegisterPage::requeryGroups()
     t->enableControls();
     t->first();
     DBGridPayGroups->column(0)->setTitleCaption(groupTitle(g));
+}
+
+PayRegisterQuery::SumsSource PayRegisterPage::sumsSource(const PayRegisterFilter& filter)
+{
+    const auto source =
+        PayRegisterQuery::sumsSource(filter, mdData->schemaVersion() >= PaySummarySchema::kVersion);
+    // Every saved payment leaves a delta row; folding them a few times an hour keeps the
+    // kept sums small whoever saved them.
+    constexpr qint64 kFoldEveryMs = 5 * 60 * 1000;
+    if (source == PayRegisterQuery::SumsSource::Summary &&
+        (!m_sinceFold.isValid() || m_sinceFold.elapsed() > kFoldEveryMs)) {
+        PaySummaryFold::run(mdData->DB);
+        m_sinceFold.start();
+    }
+    return source;
 }
 
 // ---- Commands ----

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "data/PayRegisterFilter.h"
+#include "data/PayRegisterQuery.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -98,6 +100,8 @@ class PayRegisterPage : public QWidget
     // The sums the last reading of the list left to the event loop, if still due.
     void requeryPendingTotals();
     void requeryGroups();
+    // Where the sums of filter come from; folds the kept sums' deltas now and then first.
+    PayRegisterQuery::SumsSource sumsSource(const PayRegisterFilter& filter);
     void filterChanged();
     void dateChanged();
     void findNameTimer();
@@ -117,5 +121,6 @@ class PayRegisterPage : public QWidget
     bool m_loading = false;
     bool m_layoutLoaded = false;
     bool m_totalsPending = false;
+    QElapsedTimer m_sinceFold;
     QStringList m_layoutAtStart;
 };

@@ -27,10 +27,28 @@ QString yearsBegunBy(const QString& x, const QString& from)
 
 } // namespace
 
-BalanceQuery::BalanceQuery(Database* db, Transaction* tr) : m_db(db), m_tr(tr) {}
-
-QString BalanceQuery::balancesSql(bool debtorsOnly)
+BalanceQuery::BalanceQuery(Database* db, Transaction* tr, bool summaryKept)
+    : m_db(db), m_tr(tr), m_summaryKept(summaryKept)
 {
+}
+
+QString BalanceQuery::balancesSql(bool debtorsOnly, bool summaryKept)
+{
+    // Only the due sum depends on the date: the paid sum and the last payment do not, so
+    // they may come from the kept sums and the student's newest entry of the payments' index.
+    const QString paid =
+        summaryKept
+            ? QStringLiteral("select cast(sum(P.STUDY_PAY) * 100 as bigint) from "
+                             "TBL_STUDENT_PAID P\n                  where P.STUDENT_ID = TS.ID")
+            : QStringLiteral("select cast(sum(TP.STUDY_PAY) * 100 as bigint) from "
+                             "TBL_PAYS TP\n                  where TP.STUDENT_ID = TS.ID");
+    // Descending, empty dates come last: the first entry is the latest date, as max() gives.
+    const QString lastPay =
+        summaryKept ? QStringLiteral("select first 1 TP.DATA_PAY from TBL_PAYS TP where "
+                                     "TP.STUDENT_ID = A.ID\n   order by TP.STUDENT_ID desc, "
+                                     "TP.DATA_PAY desc")
+                    : QStringLiteral("select max(TP.DATA_PAY + 0) from TBL_PAYS TP where "
+                                     "TP.STUDENT_ID = A.ID");
     const QString from = QStringLiteral("TS.DOGOVOR_FROM");
     const QString byDate = yearsBegunBy(QStringLiteral("Q.D"), from);
     // A null end gives a null count, and the date's count stands.
@@ -51,7 +69,7 @@ QString BalanceQuery::balancesSql(bool debtorsOnly)
   A.DUE_CENTS,
   A.PAID_CENTS,
   A.DUE_CENTS - A.PAID_CENTS as DEBT_CENTS,
-  (select max(TP.DATA_PAY + 0) from TBL_PAYS TP where TP.STUDENT_ID = A.ID) as LAST_PAY
+  (%5) as LAST_PAY
 from (
   select
     TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
@@ -59,8 +77,7 @@ from (
     max(iif(TS.DOGOVOR_FROM is null, null,
             cast(iif(TS.FULL_SUM_DOGOVOR > 0 and %1 > TS.FULL_SUM_DOGOVOR,
                      TS.FULL_SUM_DOGOVOR, %1) * 100 as bigint))) as DUE_CENTS,
-    max(coalesce((select cast(sum(TP.STUDY_PAY) * 100 as bigint) from TBL_PAYS TP
-                  where TP.STUDENT_ID = TS.ID), 0)) as PAID_CENTS
+    max(coalesce((%4), 0)) as PAID_CENTS
   from TBL_STUDENTS TS
   cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
   where
@@ -81,7 +98,8 @@ left join TBL_FACULTIES TF on TF.ID = A.FACULTY_ID
                  : QString(),
              debtorsOnly ? QStringLiteral("where A.DUE_CENTS > A.PAID_CENTS\n"
                                           "order by 10 desc, 2, 3, 4, 1")
-                         : QStringLiteral("order by 1"));
+                         : QStringLiteral("order by 1"),
+             paid, lastPay);
 }
 
 Balance BalanceQuery::student(int id, const QDate& on) const
@@ -123,7 +141,7 @@ QList<StudentBalanceRow> BalanceQuery::read(bool debtorsOnly, const QDate& on,
     SqlStatement st;
     st.setDatabase(m_db);
     st.setTransaction(m_tr);
-    st.setSql(balancesSql(debtorsOnly));
+    st.setSql(balancesSql(debtorsOnly, m_summaryKept));
     st.setParam(QStringLiteral("ON_DATE"), on);
     st.setParam(QStringLiteral("FACULTY_ID"), filter.faculty);
     st.setParam(QStringLiteral("COUNTRY_ID"), filter.country);

@@ -30,8 +30,10 @@ struct StudentBalanceRow
 class BalanceQuery
 {
   public:
-    // tr is started when it is not running; it is not committed here.
-    BalanceQuery(Database* db, Transaction* tr);
+    // tr is started when it is not running; it is not committed here. summaryKept: the
+    // database keeps each student's paid sum (see PaySummarySchema), read instead of the
+    // payments.
+    BalanceQuery(Database* db, Transaction* tr, bool summaryKept = false);
 
     // The balance of student id on the date; not known for a student that is not there.
     Balance student(int id, const QDate& on) const;
@@ -45,7 +47,7 @@ class BalanceQuery
 
     // The statement behind debtors() (debtorsOnly) and all(); parameters ON_DATE, FACULTY_ID,
     // COUNTRY_ID, ID_COURSE, NO_COURSE.
-    static QString balancesSql(bool debtorsOnly);
+    static QString balancesSql(bool debtorsOnly, bool summaryKept = false);
 
   private:
     QList<StudentBalanceRow> read(bool debtorsOnly, const QDate& on,
@@ -53,4 +55,5 @@ class BalanceQuery
 
     Database* m_db;
     Transaction* m_tr;
+    bool m_summaryKept;
 };

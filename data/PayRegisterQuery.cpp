@@ -2,7 +2,10 @@
 
 #include "data/Statements.h"
 
+#include <QList>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -90,7 +93,130 @@ QString sums()
              QLatin1String(kSumRub));
 }
 
+// The period split for the summary: whole months (an open end leaves that side open) and the
+// days at the edges that only cover part of a month, read from the payments.
+struct SummaryPeriod
+{
+    bool months = true;
+    std::optional<int> monthFrom, monthTo;
+    QList<std::pair<QDate, QDate>> days;
+};
+
+int monthKey(const QDate& d)
+{
+    return d.year() * 100 + d.month();
+}
+
+SummaryPeriod summaryPeriod(const PayRegisterFilter& f)
+{
+    SummaryPeriod p;
+    QDate first, last; // of the whole months
+    if (f.dateFrom.isValid())
+        first = f.dateFrom.day() == 1
+                    ? f.dateFrom
+                    : QDate(f.dateFrom.year(), f.dateFrom.month(), 1).addMonths(1);
+    if (f.dateTo.isValid())
+        last = f.dateTo.day() == f.dateTo.daysInMonth()
+                   ? f.dateTo
+                   : QDate(f.dateTo.year(), f.dateTo.month(), 1).addDays(-1);
+    if (first.isValid() && last.isValid() && first > last) {
+        p.months = false;
+        p.days.append({f.dateFrom, f.dateTo});
+        return p;
+    }
+    if (first.isValid()) {
+        p.monthFrom = monthKey(first);
+        if (first != f.dateFrom)
+            p.days.append({f.dateFrom, first.addDays(-1)});
+    }
+    if (last.isValid()) {
+        p.monthTo = monthKey(last);
+        if (last != f.dateTo)
+            p.days.append({last.addDays(1), f.dateTo});
+    }
+    return p;
+}
+
+const char* const kSummaryColumns[] = {
+    "MONTH_KEY",  "FACULTY_ID",      "COUNTRY_ID",     "PAY_FROM_ID",   "PAY_COUNT", "STUDY_COUNT",
+    "LIVE_COUNT", "STUDY_RUB_COUNT", "LIVE_RUB_COUNT", "SUM_RUB_COUNT", "STUDY_PAY", "LIVE_PAY",
+    "SUM_PAY",    "STUDY_PAY_RUB",   "LIVE_PAY_RUB",   "SUM_PAY_RUB"};
+
+const char* const kMonthOfPay =
+    "extract(year from TP.DATA_PAY)*100+extract(month from TP.DATA_PAY)";
+
+// The summary's rows of the whole months and the payments of the edge days, in the same
+// columns, each restricted by the filter.
+QString summaryRows(const PayRegisterFilter& f)
+{
+    const SummaryPeriod period = summaryPeriod(f);
+    QStringList branches;
+    if (period.months) {
+        QStringList cols, terms;
+        for (const char* c : kSummaryColumns)
+            cols << QStringLiteral("S.") + QLatin1String(c);
+        if (period.monthFrom)
+            terms << QStringLiteral("S.MONTH_KEY >= :MONTH_FROM");
+        if (period.monthTo)
+            terms << QStringLiteral("S.MONTH_KEY <= :MONTH_TO");
+        if (f.source != PayRegisterFilter::AllSources)
+            terms << QStringLiteral("coalesce(S.PAY_FROM_ID, 0) = :PAY_FROM_ID");
+        for (const QString& t : studentTerms(f))
+            terms << QString(t).replace(QStringLiteral("TS."), QStringLiteral("S."));
+        branches << QStringLiteral("  SELECT ") + cols.join(QStringLiteral(", ")) +
+                        QStringLiteral("\n  FROM TBL_PAY_SUMS S\n  ") + where(terms);
+    }
+    if (!period.days.isEmpty()) {
+        QStringList ranges;
+        for (int i = 0; i < period.days.size(); ++i)
+            ranges << QStringLiteral("TP.DATA_PAY BETWEEN :DAYS%1_FROM AND :DAYS%1_TO").arg(i + 1);
+        QStringList terms{QLatin1Char('(') + ranges.join(QStringLiteral(" or ")) +
+                          QLatin1Char(')')};
+        if (f.source != PayRegisterFilter::AllSources)
+            terms << QStringLiteral("coalesce(TP.PAY_FROM_ID, 0) = :PAY_FROM_ID");
+        terms << studentTerms(f);
+        branches << QStringLiteral("  SELECT %1, TS.FACULTY_ID, TS.COUNTRY_ID, TP.PAY_FROM_ID, 1,\n"
+                                   "    iif(TP.STUDY_PAY is null, 0, 1), "
+                                   "iif(TP.LIVE_PAY is null, 0, 1),\n"
+                                   "    iif(%2 is null, 0, 1), iif(%3 is null, 0, 1), "
+                                   "iif(TP.KURS_BY_DAY is null, 0, 1),\n"
+                                   "    coalesce(TP.STUDY_PAY, 0), coalesce(TP.LIVE_PAY, 0), %4,\n"
+                                   "    coalesce(%2, 0), coalesce(%3, 0), coalesce(%5, 0)\n"
+                                   "  FROM TBL_PAYS TP\n  ")
+                            .arg(QLatin1String(kMonthOfPay), QLatin1String(kStudyRub),
+                                 QLatin1String(kLiveRub), QLatin1String(kSumPay),
+                                 QLatin1String(kSumRub)) +
+                        joins(true, false, false, false) + QStringLiteral("  ") + where(terms);
+    }
+    QStringList cols;
+    for (const char* c : kSummaryColumns)
+        cols << QLatin1String(c);
+    return QStringLiteral("(\n") + branches.join(QStringLiteral("\n  UNION ALL\n")) +
+           QStringLiteral("\n) R (") + cols.join(QStringLiteral(", ")) + QStringLiteral(")\n");
+}
+
+// The payments' sums from the summary's counts: a column no payment fills sums to nothing.
+QString summarySums()
+{
+    return QStringLiteral("    coalesce(sum(R.PAY_COUNT), 0) as PAY_COUNT,\n"
+                          "    iif(sum(R.STUDY_COUNT) > 0, sum(R.STUDY_PAY), null) as STUDY_PAY,\n"
+                          "    iif(sum(R.LIVE_COUNT) > 0, sum(R.LIVE_PAY), null) as LIVE_PAY,\n"
+                          "    iif(sum(R.PAY_COUNT) > 0, sum(R.SUM_PAY), null) as SUM_PAY,\n"
+                          "    iif(sum(R.STUDY_RUB_COUNT) > 0, sum(R.STUDY_PAY_RUB), null) "
+                          "as STUDY_PAY_RUB,\n"
+                          "    iif(sum(R.LIVE_RUB_COUNT) > 0, sum(R.LIVE_PAY_RUB), null) "
+                          "as LIVE_PAY_RUB,\n"
+                          "    iif(sum(R.SUM_RUB_COUNT) > 0, sum(R.SUM_PAY_RUB), null) "
+                          "as SUM_PAY_RUB\n");
+}
+
 } // namespace
+
+PayRegisterQuery::SumsSource PayRegisterQuery::sumsSource(const PayRegisterFilter& filter,
+                                                          bool summaryKept)
+{
+    return summaryKept && filter.name.isEmpty() ? SumsSource::Summary : SumsSource::Payments;
+}
 
 PayRegisterFilter PayRegisterFilter::monthOf(const QDate& day)
 {
@@ -126,20 +252,25 @@ QString PayRegisterQuery::listSql(const PayRegisterFilter& filter)
            QStringLiteral("\nORDER BY TP.DATA_PAY DESC, TP.ID DESC");
 }
 
-QString PayRegisterQuery::totalsSql(const PayRegisterFilter& filter)
+QString PayRegisterQuery::totalsSql(const PayRegisterFilter& filter, SumsSource source)
 {
+    if (source == SumsSource::Summary)
+        return QStringLiteral("SELECT\n") + summarySums() + QStringLiteral("FROM ") +
+               summaryRows(filter);
     return QStringLiteral("SELECT\n") + sums() + QStringLiteral("FROM TBL_PAYS TP\n") +
            joins(filtersStudents(filter), false, false, false) + whereClause(filter);
 }
 
-QString PayRegisterQuery::groupsSql(const PayRegisterFilter& filter, PayRegisterGrouping grouping)
+QString PayRegisterQuery::groupsSql(const PayRegisterFilter& filter, PayRegisterGrouping grouping,
+                                    SumsSource source)
 {
+    const bool summary = source == SumsSource::Summary;
     QString key, name, order;
     bool faculties = false, countries = false, sources = false;
     switch (grouping) {
     case PayRegisterGrouping::None:
     case PayRegisterGrouping::Month:
-        key = QStringLiteral("extract(year from TP.DATA_PAY)*100+extract(month from TP.DATA_PAY)");
+        key = QLatin1String(kMonthOfPay);
         name = QStringLiteral("cast(null as varchar(1))");
         order = QStringLiteral("1 DESC");
         break;
@@ -161,6 +292,22 @@ QString PayRegisterQuery::groupsSql(const PayRegisterFilter& filter, PayRegister
     }
     if (order.isEmpty())
         order = QStringLiteral("2, 1");
+    if (summary) {
+        // The summary's rows carry the keys the payments' joins would give.
+        key.replace(QLatin1String(kMonthOfPay), QStringLiteral("R.MONTH_KEY"));
+        QString s;
+        if (faculties)
+            s += QStringLiteral("LEFT OUTER JOIN TBL_FACULTIES TF ON TF.ID=R.FACULTY_ID\n");
+        if (countries)
+            s += QStringLiteral("LEFT OUTER JOIN TBL_COUNTRIES TC ON TC.ID=R.COUNTRY_ID\n");
+        if (sources)
+            s += QStringLiteral("LEFT OUTER JOIN TBL_PAYS_FROM PF ON PF.ID=R.PAY_FROM_ID\n");
+        // Deltas that cancel out leave a group without payments, which the payments never give.
+        return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n")
+                   .arg(key, name) +
+               summarySums() + QStringLiteral("FROM ") + summaryRows(filter) + s +
+               QStringLiteral("GROUP BY 1, 2\nHAVING sum(R.PAY_COUNT) > 0\nORDER BY ") + order;
+    }
     return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n").arg(key, name) +
            sums() + QStringLiteral("FROM TBL_PAYS TP\n") +
            joins(filtersStudents(filter) || faculties || countries, faculties, countries, sources) +
@@ -179,6 +326,15 @@ QVariantHash PayRegisterQuery::params(const PayRegisterFilter& f)
     p.insert(QStringLiteral("ID_COURSE"), f.course.value_or(PayRegisterFilter::AllCourses));
     p.insert(QStringLiteral("PAY_FROM_ID"), f.source);
     p.insert(QStringLiteral("FIND_NAME"), f.name);
+    const SummaryPeriod period = summaryPeriod(f);
+    if (period.monthFrom)
+        p.insert(QStringLiteral("MONTH_FROM"), *period.monthFrom);
+    if (period.monthTo)
+        p.insert(QStringLiteral("MONTH_TO"), *period.monthTo);
+    for (int i = 0; i < period.days.size(); ++i) {
+        p.insert(QStringLiteral("DAYS%1_FROM").arg(i + 1), period.days[i].first);
+        p.insert(QStringLiteral("DAYS%1_TO").arg(i + 1), period.days[i].second);
+    }
     return p;
 }
 

@@ -13,11 +13,23 @@ namespace PayRegisterQuery {
 // The payments, newest first: key, student, date, names, faculty, course, the sums in dollars,
 // the rate, the sums in roubles (each rounded to kopecks, as shown) and the source.
 QString listSql(const PayRegisterFilter& filter);
+// Where the sums are read from: the payments themselves, or the sums the database keeps
+// (whole months from those, the days of a month cut by the period from the payments).
+enum class SumsSource
+{
+    Payments,
+    Summary,
+};
+// The summary when the database keeps it (summaryKept) and the filter allows: a part of the
+// surname needs the payments.
+SumsSource sumsSource(const PayRegisterFilter& filter, bool summaryKept);
+
 // One row: PAY_COUNT and the sum of every money column of the list over the whole filter.
-QString totalsSql(const PayRegisterFilter& filter);
+QString totalsSql(const PayRegisterFilter& filter, SumsSource source = SumsSource::Payments);
 // One row per group: GROUP_KEY, GROUP_NAME, PAY_COUNT and the money sums; months newest first,
 // the others by name.
-QString groupsSql(const PayRegisterFilter& filter, PayRegisterGrouping grouping);
+QString groupsSql(const PayRegisterFilter& filter, PayRegisterGrouping grouping,
+                  SumsSource source = SumsSource::Payments);
 // The parameter values the statements above take for filter.
 QVariantHash params(const PayRegisterFilter& filter);
 

@@ -1,6 +1,7 @@
 #include "db/SchemaUpgrade.h"
 
 #include "db/AuditSchema.h"
+#include "db/PaySummarySchema.h"
 #include "db/RoleSchema.h"
 
 #include "platform/core/Database.h"
@@ -95,6 +96,8 @@ const std::vector<Step>& steps()
              return QStringList{QStringLiteral(
                  "CREATE DESCENDING INDEX IDX_PAYS_DATE_DESC ON TBL_PAYS (DATA_PAY, ID)")};
          }},
+        {3, [](Reader&) { return PaySummarySchema::tableStatements(); }},
+        {4, [](Reader&) { return PaySummarySchema::keepStatements(); }},
         {5, [](Reader&) { return AuditSchema::tableStatements(); }},
         {6,
          [](Reader& r) {

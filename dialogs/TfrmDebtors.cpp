@@ -3,6 +3,7 @@
 #include "data/BalanceQuery.h"
 #include "data/ContractBalance.h"
 #include "data/TmdData.h"
+#include "db/PaySummarySchema.h"
 #include "dialogs/TfrmDebtorsModel.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/DbError.h"
@@ -203,7 +204,9 @@ QDate TfrmDebtors::date() const
 void TfrmDebtors::reload()
 {
     try {
-        m_model->setRows(BalanceQuery(m_md->DB, m_md->Tr).debtors(date(), filter()));
+        m_model->setRows(
+            BalanceQuery(m_md->DB, m_md->Tr, m_md->schemaVersion() >= PaySummarySchema::kVersion)
+                .debtors(date(), filter()));
     } catch (const DbError& e) {
         m_model->setRows({});
         MessageBoxes::error(this, e);

@@ -54,8 +54,36 @@ QStringList descendingPaymentIndexes(Database& db)
         indexes << st.value(0).toString();
     st.close();
     tr.commit();
+    indexes.sort();
     return indexes;
 }
+
+// Every row of sql, values joined.
+QString table(Database& db, const QString& sql)
+{
+    Transaction tr;
+    tr.setDatabase(&db);
+    tr.setParams({QStringLiteral("read"), QStringLiteral("concurrency")});
+    tr.start();
+    SqlStatement st;
+    st.setDatabase(&db);
+    st.setTransaction(&tr);
+    st.setSql(sql);
+    QStringList rows;
+    for (st.execQuery(); !st.eof(); st.next()) {
+        QStringList values;
+        for (int i = 0; i < st.fieldCount(); ++i)
+            values << (st.value(i).isNull() ? QStringLiteral("null") : st.value(i).toString());
+        rows << values.join(QLatin1Char('|'));
+    }
+    st.close();
+    tr.commit();
+    return rows.join(QLatin1Char('\n'));
+}
+
+// The payments' register index by date and the debtors' last payment of a student.
+const QStringList kDescendingPaymentIndexes{QStringLiteral("DATA_PAY,ID"),
+                                            QStringLiteral("STUDENT_ID,DATA_PAY")};
 
 // One row per applied version; versions are numbered in advance, so the list may have gaps
 // while some are still being made.
@@ -86,6 +114,7 @@ class tst_schemaupgrade : public QObject
     void newDatabaseIsAtTheCurrentVersion();
     void readOnlyDatabaseIsReportedAndLeftAsIs();
     void twoComputersUpgradingAtOnceApplyEachVersionOnce();
+    void upgradeFillsThePaymentSums();
 
   private:
     QTemporaryDir m_dir;
@@ -127,7 +156,7 @@ void tst_schemaupgrade::deliveredDatabaseIsUpgradedOnce()
                  nextKeys[i]);
 
     // The payments register's newest-first walk through a period.
-    QCOMPARE(descendingPaymentIndexes(c.db), QStringList{QStringLiteral("DATA_PAY,ID")});
+    QCOMPARE(descendingPaymentIndexes(c.db), kDescendingPaymentIndexes);
 
     const SchemaUpgrade::Result again = SchemaUpgrade::run(c.db);
     QCOMPARE(again.applied, 0);
@@ -146,7 +175,7 @@ void tst_schemaupgrade::newDatabaseIsAtTheCurrentVersion()
                                          "RDB$DATABASE"))
                  .toInt(),
              7);
-    QCOMPARE(descendingPaymentIndexes(c.db), QStringList{QStringLiteral("DATA_PAY,ID")});
+    QCOMPARE(descendingPaymentIndexes(c.db), kDescendingPaymentIndexes);
 }
 
 void tst_schemaupgrade::readOnlyDatabaseIsReportedAndLeftAsIs()
@@ -196,6 +225,65 @@ void tst_schemaupgrade::twoComputersUpgradingAtOnceApplyEachVersionOnce()
     Connected c(path);
     QVERIFY(versionRows(c.db) > 0);
     QCOMPARE(results[0].applied + results[1].applied, versionRows(c.db));
+}
+
+void tst_schemaupgrade::upgradeFillsThePaymentSums()
+{
+    const QString path = m_dir.filePath(QStringLiteral("sums.fdb"));
+    DatabaseCreator::createAsDelivered(path, true, params());
+    Connected c(path);
+    // A payment without a date or a rate and one with an empty tuition part, as older copies
+    // of the program may have stored them.
+    Transaction tr;
+    tr.setDatabase(&c.db);
+    tr.setParams({QStringLiteral("write"), QStringLiteral("concurrency")});
+    tr.start();
+    SqlStatement st;
+    st.setDatabase(&c.db);
+    st.setTransaction(&tr);
+    for (const char* sql :
+         {"INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY) VALUES (1, NULL, 10, "
+          "1)",
+          "INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, LIVE_PAY, KURS_BY_DAY, PAY_FROM_ID) "
+          "VALUES (2, '2024-02-29', 5, 90.12345, NULL)"}) {
+        st.setSql(QString::fromLatin1(sql));
+        st.execQuery();
+        st.close();
+    }
+    tr.commit();
+    const SchemaUpgrade::Result r = SchemaUpgrade::run(c.db);
+    QVERIFY2(r.problem.isEmpty(), qPrintable(r.problem));
+
+    const QString keys = QStringLiteral("1, 2, 3, 4, 5");
+    const QString fromPayments =
+        QStringLiteral("select extract(year from TP.DATA_PAY)*100+extract(month from TP.DATA_PAY), "
+                       "TS.FACULTY_ID, TS.COUNTRY_ID, TS.NUM_KURS, TP.PAY_FROM_ID, count(*), "
+                       "sum(TP.STUDY_PAY), sum(TP.LIVE_PAY), "
+                       "sum(cast(TP.STUDY_PAY*TP.KURS_BY_DAY as numeric(18,2))), "
+                       "sum(cast(coalesce(TP.LIVE_PAY,0)*TP.KURS_BY_DAY as numeric(18,2))) "
+                       "from TBL_PAYS TP join TBL_STUDENTS TS on TS.ID = TP.STUDENT_ID "
+                       "group by %1 order by %1")
+            .arg(keys);
+    const QString fromSums =
+        QStringLiteral("select MONTH_KEY, FACULTY_ID, COUNTRY_ID, NUM_KURS, PAY_FROM_ID, "
+                       "sum(PAY_COUNT), iif(sum(STUDY_COUNT) > 0, sum(STUDY_PAY), null), "
+                       "iif(sum(LIVE_COUNT) > 0, sum(LIVE_PAY), null), "
+                       "iif(sum(STUDY_RUB_COUNT) > 0, sum(STUDY_PAY_RUB), null), "
+                       "iif(sum(SUM_RUB_COUNT) > 0, sum(LIVE_PAY_RUB), null) "
+                       "from TBL_PAY_SUMS group by %1 order by %1")
+            .arg(keys);
+    const QString want = table(c.db, fromPayments);
+    // The demo's payments and the two above fall into over a hundred groups.
+    QVERIFY(want.count(QLatin1Char('\n')) >= 100);
+    QCOMPARE(table(c.db, fromSums), want);
+    QCOMPARE(table(c.db, QStringLiteral("select STUDENT_ID, sum(STUDY_PAY) from TBL_STUDENT_PAID "
+                                        "group by 1 order by 1")),
+             table(c.db, QStringLiteral("select STUDENT_ID, coalesce(sum(STUDY_PAY), 0) from "
+                                        "TBL_PAYS group by 1 order by 1")));
+    // Filled as folded rows: the readers find nothing to add up yet.
+    QCOMPARE(scalar(c.db, QStringLiteral("select count(*) from TBL_PAY_SUMS where IS_DELTA = 1"))
+                 .toInt(),
+             0);
 }
 
 QTEST_GUILESS_MAIN(tst_schemaupgrade)
