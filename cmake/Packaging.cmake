@@ -19,6 +19,7 @@ install(TARGETS selvora-createdb RUNTIME DESTINATION ${SELVORA_BIN_DIR})
 if(TARGET selvora-backup)
   install(TARGETS selvora-backup RUNTIME DESTINATION ${SELVORA_BIN_DIR})
 endif()
+install(TARGETS selvora-users RUNTIME DESTINATION ${SELVORA_BIN_DIR})
 
 # The launcher finds the program relative to itself, so it works under any prefix.
 file(RELATIVE_PATH SELVORA_PROGRAM_FROM_BINDIR /${SELVORA_BIN_DIR} /${SELVORA_PROGRAM_DIR})

@@ -156,6 +156,7 @@ void TestPackage::packageHoldsTheProgram()
     QStringList files = {QStringLiteral("./usr/lib/selvora/Selvora"),
                          QStringLiteral("./usr/bin/selvora"),
                          QStringLiteral("./usr/bin/selvora-createdb"),
+                         QStringLiteral("./usr/bin/selvora-users"),
                          QStringLiteral("./usr/share/applications/selvora.desktop"),
                          QStringLiteral("./usr/share/icons/hicolor/scalable/apps/selvora.svg")};
     for (int size : {16, 32, 48, 64, 128, 256})
