@@ -101,31 +101,39 @@ QString dayMonthYear(const QString& v)
         .arg(v);
 }
 
-// The value v (not null) as its "<length>:<text>" token.
-QString token(const Column& c, const QString& v)
+// A value (not null) as it is written: literal text, then an expression appended to it.
+struct Token
+{
+    QString literal;
+    QString expr;
+};
+
+// Numbers and dates hold no blank or line break: "=" and the text. Texts carry their length.
+Token token(const Column& c, const QString& v)
 {
     switch (c.kind) {
     case Kind::Date:
-        // Always ten characters: the length needs no counting.
-        return QStringLiteral("'10:' || ") + dayMonthYear(v);
+        return {QStringLiteral("="), dayMonthYear(v)};
     case Kind::Timestamp:
-        return QStringLiteral("'19:' || %1 || ' ' || "
-                              "SUBSTRING(CAST(CAST(%2 AS TIME) AS VARCHAR(13)) FROM 1 FOR 8)")
-            .arg(dayMonthYear(v), v);
+        // Always nineteen characters: the length needs no counting.
+        return {QStringLiteral("19:"),
+                QStringLiteral("%1 || ' ' || "
+                               "SUBSTRING(CAST(CAST(%2 AS TIME) AS VARCHAR(13)) FROM 1 FOR 8)")
+                    .arg(dayMonthYear(v), v)};
     case Kind::Text:
     case Kind::TextBlob:
-        return QStringLiteral("CHAR_LENGTH(%1) || ':' || %1").arg(v);
+        return {QString(), QStringLiteral("CHAR_LENGTH(%1) || ':' || %1").arg(v)};
     case Kind::Other:
     case Kind::Skipped:
         break;
     }
-    return QStringLiteral("CHAR_LENGTH(CAST(%1 AS VARCHAR(40))) || ':' || CAST(%1 AS VARCHAR(40))")
-        .arg(v);
+    return {QStringLiteral("="), QStringLiteral("CAST(%1 AS VARCHAR(40))").arg(v)};
 }
 
 QString tokenOrNull(const Column& c, const QString& v)
 {
-    return QStringLiteral("IIF(%1 IS NULL, '-', %2)").arg(v, token(c, v));
+    const Token t = token(c, v);
+    return QStringLiteral("IIF(%1 IS NULL, '-', '%2' || %3)").arg(v, t.literal, t.expr);
 }
 
 QString studentKey(const QString& table)
@@ -142,10 +150,11 @@ QString triggerName(const QString& table)
     return table + QStringLiteral("_AUDIT");
 }
 
+// Each column adds its line (a line break first) in one expression: the engine builds the
+// text once instead of copying it at every column.
 QString trigger(const QString& table, const QList<Column>& columns)
 {
-    const QString lf = QStringLiteral(" || ASCII_CHAR(10);\n");
-    QString inserted, deleted, updated;
+    QStringList inserted, deleted, updated;
     int longest = 0;
     bool blob = false;
     for (const Column& c : columns) {
@@ -153,34 +162,33 @@ QString trigger(const QString& table, const QList<Column>& columns)
         const QString o = QStringLiteral("OLD.") + c.name;
         // The key is the entry's ROW_ID already.
         if (c.name != QLatin1String("ID")) {
-            inserted += QStringLiteral("    IF (%1 IS NOT NULL) THEN C = C || '%2 - ' || %3")
-                            .arg(n, c.name, token(c, n)) +
-                        lf;
-            deleted += QStringLiteral("    IF (%1 IS NOT NULL) THEN C = C || '%2 ' || %3 || ' -'")
-                           .arg(o, c.name, token(c, o)) +
-                       lf;
+            const Token tn = token(c, n);
+            inserted << QStringLiteral("IIF(%1 IS NULL, '', '\n%2 - %3' || %4)")
+                            .arg(n, c.name, tn.literal, tn.expr);
+            const Token to = token(c, o);
+            deleted << QStringLiteral("IIF(%1 IS NULL, '', '\n%2 %3' || %4 || ' -')")
+                           .arg(o, c.name, to.literal, to.expr);
         }
-        updated +=
-            QStringLiteral("    IF (%1 IS DISTINCT FROM %2) THEN C = C || '%3 ' || %4 || ' ' "
-                           "|| %5")
-                .arg(n, o, c.name, tokenOrNull(c, o), tokenOrNull(c, n)) +
-            lf;
+        updated << QStringLiteral("IIF(%1 IS DISTINCT FROM %2, '\n%3 ' || %4 || ' ' || %5, '')")
+                       .arg(n, o, c.name, tokenOrNull(c, o), tokenOrNull(c, n));
         blob = blob || c.kind == Kind::TextBlob;
         longest += int(c.name.size()) + 4 + 2 * (c.length + 7);
     }
-    // A text built in a variable is cheaper than a blob grown piece by piece; a table whose
-    // row may not fit in one falls back to the blob.
+    const QString join = QStringLiteral("\n    || ");
+    // A text in a variable is cheaper than a blob; a table whose row may not fit in one
+    // falls back to the blob.
     const QString variable = blob || longest > 8000
                                  ? QStringLiteral("BLOB SUB_TYPE TEXT")
                                  : QStringLiteral("VARCHAR(%1)").arg(std::max(longest, 1));
+    // ": C" with a blank: the statement runner would take ":C" for a parameter of its own.
     return QStringLiteral(
                "CREATE TRIGGER %1 FOR %2 ACTIVE AFTER INSERT OR UPDATE OR DELETE "
                "POSITION 32000 AS\n"
-               "DECLARE C %3 = '';\n"
+               "DECLARE C %3;\n"
                "BEGIN\n"
-               "  IF (INSERTING) THEN\n  BEGIN\n%4  END\n"
-               "  ELSE IF (DELETING) THEN\n  BEGIN\n%5  END\n"
-               "  ELSE\n  BEGIN\n%6    IF (C = '') THEN EXIT;\n  END\n"
+               "  IF (INSERTING) THEN\n    C = %4;\n"
+               "  ELSE IF (DELETING) THEN\n    C = %5;\n"
+               "  ELSE\n  BEGIN\n    C = %6;\n    IF (C = '') THEN EXIT;\n  END\n"
                "  INSERT INTO TBL_AUDIT (ID, CHANGED_AT, USER_NAME, ROLE_NAME, "
                "CLIENT_ADDRESS, CLIENT_HOST, TABLE_NAME, ROW_ID, STUDENT_ID, ACTION, "
                "CHANGES)\n"
@@ -190,7 +198,10 @@ QString trigger(const QString& table, const QList<Column>& columns)
                "IIF(DELETING, OLD.ID, NEW.ID), %7, "
                "IIF(INSERTING, 'I', IIF(UPDATING, 'U', 'D')), : C);\n"
                "END")
-        .arg(triggerName(table), table, variable, inserted, deleted, updated, studentKey(table));
+        .arg(triggerName(table), table, variable,
+             inserted.isEmpty() ? QStringLiteral("''") : inserted.join(join),
+             deleted.isEmpty() ? QStringLiteral("''") : deleted.join(join), updated.join(join),
+             studentKey(table));
 }
 
 } // namespace
@@ -249,6 +260,14 @@ QList<AuditSchema::ColumnChange> AuditSchema::decodeChanges(const QString& text)
             out.reset();
             return true;
         }
+        if (i < end && s[i] == '=') {
+            const qsizetype from = ++i;
+            while (i < end && s[i] != ' ' && s[i] != '\n')
+                ++i;
+            out = QString::fromUcs4(reinterpret_cast<const char32_t*>(s.constData() + from),
+                                    i - from);
+            return true;
+        }
         qsizetype n = 0;
         bool digits = false;
         while (i < end && s[i] >= '0' && s[i] <= '9') {
@@ -263,15 +282,17 @@ QList<AuditSchema::ColumnChange> AuditSchema::decodeChanges(const QString& text)
         return true;
     };
     QList<ColumnChange> changes;
-    while (i < end) {
+    for (;;) {
+        while (i < end && s[i] == '\n')
+            ++i;
+        if (i >= end)
+            break;
         ColumnChange c;
         c.column = word();
         if (c.column.isEmpty() || i >= end || s[i++] != ' ' || !value(c.before) || i >= end ||
             s[i++] != ' ' || !value(c.after))
             break;
         changes << c;
-        if (i < end && s[i] == '\n')
-            ++i;
     }
     return changes;
 }

@@ -11,8 +11,9 @@
 // each audited table in the transaction of the change, so every client's change is recorded
 // and a change rolled back leaves nothing.
 //
-// A row's CHANGES text holds one line per column: "NAME OLD NEW", each value either "-" (null)
-// or "<length>:<text>" with the length in characters, so any text reads back whole. Inserts
+// A row's CHANGES text holds one line per column: "NAME OLD NEW", each value "-" (null),
+// "=<text>" for numbers and dates (no blank in them), or "<length>:<text>" for texts with the
+// length in characters, so any text reads back whole. Inserts
 // write the columns that are not null, deletes the columns that were not null, updates only
 // the columns that changed; an update that changes nothing is not recorded.
 namespace AuditSchema {

@@ -369,7 +369,8 @@ void tst_audit::damagedTextEndsTheList_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
-    QTest::newRow("whole") << "A - 2:xy\nB 1:a -\n" << 2;
+    QTest::newRow("whole") << "\nA - 2:xy\nB 1:a -\nC =12.50 =3" << 3;
+    QTest::newRow("blank in a number ends it") << "\nB - 1:x\nA =1 2 -" << 1;
     QTest::newRow("length past the end") << "A - 2:xy\nB - 9:ab\n" << 1;
     QTest::newRow("no length") << "A - :xy\n" << 0;
     QTest::newRow("no value") << "A\n" << 0;
