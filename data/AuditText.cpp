@@ -165,6 +165,10 @@ QStringList AuditText::changeLines(const AuditEntry& e, const KeyNames& names)
 {
     QStringList lines;
     for (const AuditSchema::ColumnChange& c : e.changes) {
+        // The entry belongs to the payment's student already; only a move to another says so.
+        if (e.table == QLatin1String("TBL_PAYS") && c.column == QLatin1String("STUDENT_ID") &&
+            e.action != AuditAction::Update)
+            continue;
         const auto it = names.find(c.column);
         const QHash<QString, QString>* keys = it == names.end() ? nullptr : &it.value();
         const QString caption = columnCaption(e.table, c.column);

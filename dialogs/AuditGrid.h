@@ -7,7 +7,5 @@ class QTableView;
 namespace AuditGrid {
 
 void setUp(QTableView* view);
-// After the rows changed: row heights follow the wrapped changes.
-void fitRows(QTableView* view);
 
 } // namespace AuditGrid

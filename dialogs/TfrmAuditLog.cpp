@@ -165,7 +165,6 @@ void TfrmAuditLog::readLog()
         MessageBoxes::error(this, e);
     }
     m_model->setEntries(page.entries, names);
-    AuditGrid::fitRows(tblAudit);
     if (page.more)
         lblAuditCount->setText(QStringLiteral("Показаны последние %1 записей; чтобы увидеть "
                                               "более ранние, сократите период или выберите "

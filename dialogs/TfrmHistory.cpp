@@ -60,7 +60,6 @@ void TfrmHistory::reload()
         MessageBoxes::error(this, e);
     }
     m_model->setEntries(page.entries, names);
-    AuditGrid::fitRows(tblHistory);
     QString name;
     for (const AuditEntry& e : std::as_const(page.entries)) {
         if (!e.studentName.isEmpty()) {

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -45,10 +46,13 @@ GRANT ALL ON TBL_FACULTIES TO USER KASSA1
 UPDATE TBL_AUDIT SET CHANGED_AT = DATEADD(-40 DAY TO CURRENT_TIMESTAMP) WHERE TABLE_NAME = 'TBL_STUDENTS' AND ROW_ID = 2
 )SQL";
 
-void runAs(const QString& path, const QString& user, const QString& sql)
+void runAs(const QString& path, const QString& user, const QString& sql,
+           const QString& role = QString())
 {
     QStringList params = DatabaseCreator::defaultParams();
     params[0] = QStringLiteral("user_name=") + user;
+    if (!role.isEmpty())
+        params << QStringLiteral("sql_role_name=") + role;
     Database db;
     db.setDatabaseName(path);
     db.setParams(params);
@@ -232,6 +236,62 @@ class tst_auditwindows : public QObject
         QCOMPARE(cells.value(QStringLiteral("D3")), QStringLiteral("Студент: Сидоров Иван"));
         // One entry a row: nothing under the two students' entries.
         QVERIFY(!cells.contains(QStringLiteral("A4")));
+    }
+
+    // Pictures of both windows on the demo database after a day's work of three accounts:
+    // SELVORA_AUDIT_SCREENSHOTS names the folder (history.png, audit-log.png).
+    void screenshotsOfTheDemo()
+    {
+        const QString shots = qEnvironmentVariable("SELVORA_AUDIT_SCREENSHOTS");
+        if (shots.isEmpty())
+            QSKIP("SELVORA_AUDIT_SCREENSHOTS names no folder");
+        TestDb demo(true);
+        demo.exec(QStringLiteral("GRANT SELVORA_ACCOUNTANT TO USER BUH1\n^\n"
+                                 "GRANT SELVORA_CLERK TO USER KASSA1\n^\n"
+                                 "GRANT SELVORA_ADMIN TO USER ADMIN1"));
+        const QString db = demo.path();
+        const QString sysdba = QStringLiteral("SYSDBA");
+        runAs(db, sysdba,
+              QStringLiteral("update TBL_STUDENTS set NUM_DOGOVOR = 'ДГ-2023/118', "
+                             "DOGOVOR_TO = '2028-06-30' where ID = 1"));
+        runAs(db, QStringLiteral("KASSA1"),
+              QStringLiteral(
+                  "insert into TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY, "
+                  "KURS_BY_DAY, PAY_FROM_ID) values (1, current_date, 1500, 300, 91.2, 4)"),
+              QStringLiteral("SELVORA_CLERK"));
+        runAs(db, QStringLiteral("BUH1"),
+              QStringLiteral("update TBL_PAYS set STUDY_PAY = 1550, KURS_BY_DAY = 91.35 where "
+                             "STUDENT_ID = 1 and DATA_PAY = current_date"),
+              QStringLiteral("SELVORA_ACCOUNTANT"));
+        runAs(db, QStringLiteral("BUH1"),
+              QStringLiteral("update TBL_STUDENTS set NAME_STUDENT = 'Максим', FACULTY_ID = 2, "
+                             "NUM_KURS = 3 where ID = 1"),
+              QStringLiteral("SELVORA_ACCOUNTANT"));
+        runAs(db, sysdba,
+              QStringLiteral("delete from TBL_PAYS where STUDENT_ID = 1 and DATA_PAY = "
+                             "'2023-09-08'"));
+        runAs(db, QStringLiteral("ADMIN1"),
+              QStringLiteral("update TBL_PAYS_FROM set NAME_PAY_FROM = NAME_PAY_FROM || ' (банк)' "
+                             "where ID = 4"),
+              QStringLiteral("SELVORA_ADMIN"));
+        TmdData md(demo.dir());
+        md.connectAndStart();
+        {
+            TfrmHistory w(md, 1);
+            w.reload();
+            w.resize(1100, 520);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.model()->rowCount() >= 4);
+            QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("history.png"))));
+        }
+        TfrmAuditLog w(md);
+        w.reload();
+        w.resize(1200, 560);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.model()->rowCount() >= 6);
+        QVERIFY(w.grab().save(QDir(shots).filePath(QStringLiteral("audit-log.png"))));
     }
 };
 
