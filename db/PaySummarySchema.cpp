@@ -152,6 +152,8 @@ QString studentsTrigger()
              studentDelta(QStringLiteral("NEW"), QString()));
 }
 
+// The folded row of a group is found by the key's index alone ("IS_DELTA + 0"): the flag's
+// index would have every folded row walked for each group.
 QString foldProcedure()
 {
     QStringList declare, vars, sums, add, keysMatch;
@@ -182,21 +184,21 @@ QString foldProcedure()
                "      GROUP BY 1, 2, 3, 4, 5\n"
                "      INTO %4, %5 DO\n"
                "  BEGIN\n"
-               "    UPDATE TBL_PAY_SUMS SET %6 WHERE IS_DELTA = 0 AND %7;\n"
+               "    UPDATE TBL_PAY_SUMS SET %6 WHERE IS_DELTA + 0 = 0 AND %7;\n"
                "    IF (ROW_COUNT = 0) THEN\n"
                "    BEGIN\n"
                "      IF (V_PAY_COUNT <> 0) THEN\n"
                "        INSERT INTO TBL_PAY_SUMS (%8) VALUES (0, %4, %5);\n"
                "    END\n"
                "    ELSE\n"
-               "      DELETE FROM TBL_PAY_SUMS WHERE IS_DELTA = 0 AND %7 AND PAY_COUNT = 0;\n"
+               "      DELETE FROM TBL_PAY_SUMS WHERE IS_DELTA + 0 = 0 AND %7 AND PAY_COUNT = 0;\n"
                "  END\n"
                "  DELETE FROM TBL_PAY_SUMS WHERE IS_DELTA = 1;\n"
                "  FOR SELECT STUDENT_ID, sum(STUDY_PAY) FROM TBL_STUDENT_PAID WHERE IS_DELTA = 1\n"
                "      GROUP BY 1 INTO V_STUDENT, V_PAID DO\n"
                "  BEGIN\n"
                "    UPDATE TBL_STUDENT_PAID SET STUDY_PAY = STUDY_PAY + : V_PAID\n"
-               "      WHERE IS_DELTA = 0 AND STUDENT_ID = : V_STUDENT;\n"
+               "      WHERE IS_DELTA + 0 = 0 AND STUDENT_ID = : V_STUDENT;\n"
                "    IF (ROW_COUNT = 0) THEN\n"
                "      INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY)\n"
                "        VALUES (0, : V_STUDENT, : V_PAID);\n"
