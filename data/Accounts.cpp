@@ -54,6 +54,7 @@ void checkPassword(const QString& password)
         throw DbError(problem);
 }
 
+// A grantor's name as a quoted identifier, as the catalogue holds it.
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
@@ -75,8 +76,12 @@ class Attachment
     }
     ~Attachment()
     {
-        if (m_tr.active())
-            m_tr.rollback();
+        try {
+            if (m_tr.active())
+                m_tr.rollback();
+        } catch (const DbError&) {
+            // The attachment goes now anyway, and the engine drops what it did not commit.
+        }
     }
 
     // Runs sql; calls row(statement) for each row it returns.
