@@ -1,6 +1,7 @@
 // Cost of the change log's triggers: 10,000 payments inserted with the program's own insert
 // statement, once in one transaction and once committed one by one as the payment dialog saves
-// them, with the log's trigger on TBL_PAYS active and inactive on the same file.
+// them, with the log's trigger on TBL_PAYS active and inactive on the same file, and with a
+// trigger in its place that writes the entry without the values (the cost of an entry as such).
 //
 // Usage: bench_audit [file] [--runs N] [--rows N] [--forced-rows N]
 // The database is made afresh (default /tmp/selvora-bench-audit.fdb), without forced writes
@@ -70,24 +71,58 @@ void insertPayments(BenchFixture& f, int rows, bool onePerPayment)
         tr.commit();
 }
 
-void setTrigger(BenchFixture& f, bool active)
+// What runs after each insert: the log's trigger, a trigger writing the entry without the
+// values (what any entry costs), or nothing.
+enum class Log
 {
-    f.exec(QStringLiteral("ALTER TRIGGER TBL_PAYS_AUDIT %1")
-               .arg(active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")));
+    Values,
+    KeyOnly,
+    Off,
+};
+
+const char* const kKeyOnly =
+    "CREATE TRIGGER BENCH_PAYS_AUDIT_KEY FOR TBL_PAYS INACTIVE AFTER INSERT POSITION 32001 AS\n"
+    "BEGIN\n"
+    "  INSERT INTO TBL_AUDIT (ID, CHANGED_AT, USER_NAME, ROLE_NAME, CLIENT_ADDRESS, CLIENT_HOST,\n"
+    "    TABLE_NAME, ROW_ID, STUDENT_ID, ACTION)\n"
+    "  VALUES (NEXT VALUE FOR GEN_TBL_AUDIT_ID, CURRENT_TIMESTAMP, CURRENT_USER, CURRENT_ROLE,\n"
+    "    RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS'), RDB$GET_CONTEXT('SYSTEM', 'CLIENT_HOST'),\n"
+    "    'TBL_PAYS', NEW.ID, NEW.STUDENT_ID, 'I');\n"
+    "END";
+
+void setLog(BenchFixture& f, Log log)
+{
+    f.tr.start();
+    const auto state = [](bool on) {
+        return on ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE");
+    };
+    f.exec(QStringLiteral("ALTER TRIGGER TBL_PAYS_AUDIT %1").arg(state(log == Log::Values)));
+    f.exec(QStringLiteral("ALTER TRIGGER BENCH_PAYS_AUDIT_KEY %1").arg(state(log == Log::KeyOnly)));
+    f.tr.commit();
 }
 
-void report(const char* what, const std::vector<double>& on, const std::vector<double>& off,
-            int rows)
+double percent(const std::vector<double>& a, const std::vector<double>& b)
 {
-    const double a = median(on);
-    const double b = median(off);
-    std::printf("%-24s active %7.3f s (%.3f..%.3f, %.1f us/row)  inactive %7.3f s (%.3f..%.3f, "
-                "%.1f us/row)  %+.1f %%  %s\n",
-                what, a, *std::min_element(on.begin(), on.end()),
-                *std::max_element(on.begin(), on.end()), a / rows * 1e6, b,
-                *std::min_element(off.begin(), off.end()),
-                *std::max_element(off.begin(), off.end()), b / rows * 1e6, (a / b - 1) * 100,
-                a <= 1.1 * b ? "ok (goal <= +10 %)" : "over the goal of +10 %");
+    return (median(a) / median(b) - 1) * 100;
+}
+
+void report(const char* what, const std::vector<double>& values, const std::vector<double>& key,
+            const std::vector<double>& off, int rows)
+{
+    const auto line = [rows](const char* name, const std::vector<double>& v) {
+        std::printf("    %-9s %7.3f s (%.3f..%.3f), %6.1f us/payment\n", name, median(v),
+                    *std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()),
+                    median(v) / rows * 1e6);
+    };
+    std::printf("%s:\n", what);
+    line("log", values);
+    line("key only", key);
+    line("no log", off);
+    std::printf("    log %+.1f %% (%s), an entry without values %+.1f %%\n", percent(values, off),
+                median(values) <= 1.1 * median(off) ? "ok, goal <= +10 %"
+                                                    : "over the goal of +10 %",
+                percent(key, off));
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -114,34 +149,33 @@ int main(int argc, char** argv)
     f.exec(QStringLiteral("INSERT INTO TBL_PAYS_FROM (ID, NAME_PAY_FROM) VALUES (1, 'Касса')"));
     f.exec(QStringLiteral("INSERT INTO TBL_STUDENTS (ID, FAMILY_STUDENT, NAME_STUDENT) VALUES "
                           "(1, 'Иванов', 'Иван')"));
+    f.exec(QString::fromLatin1(kKeyOnly));
     f.tr.commit();
 
-    std::printf("%s: %d payments per run, %d runs, active and inactive in alternating order\n",
-                qPrintable(path), rows, runs);
+    std::printf("%s: %d payments per run, %d runs, the three cases in turns\n", qPrintable(path),
+                rows, runs);
+    const Log all[] = {Log::Values, Log::KeyOnly, Log::Off};
     // Warm: each case once untimed, so the caches and the file's size are settled.
     for (bool one : {false, true}) {
-        for (bool active : {true, false}) {
-            f.tr.start();
-            setTrigger(f, active);
-            f.tr.commit();
+        for (Log log : all) {
+            setLog(f, log);
             insertPayments(f, rows, one);
         }
     }
     const auto measure = [&](const char* what, bool one) {
-        std::vector<double> on, off;
+        std::vector<double> times[3];
         for (int run = 0; run < runs; ++run) {
-            for (bool active :
-                 run % 2 ? std::vector<bool>{false, true} : std::vector<bool>{true, false}) {
-                f.tr.start();
-                setTrigger(f, active);
-                f.tr.commit();
-                (active ? on : off).push_back(seconds([&] { insertPayments(f, rows, one); }));
+            for (int k = 0; k < 3; ++k) {
+                // Each run starts with another case, so a load change hits all alike.
+                const int c = (k + run) % 3;
+                setLog(f, all[c]);
+                times[c].push_back(seconds([&] { insertPayments(f, rows, one); }));
             }
-            std::printf("  %s, run %d: active %.3f s, inactive %.3f s\n", what, run + 1, on.back(),
-                        off.back());
+            std::printf("  %s, run %d: log %.3f s, key only %.3f s, no log %.3f s\n", what, run + 1,
+                        times[0].back(), times[1].back(), times[2].back());
             std::fflush(stdout);
         }
-        report(what, on, off, rows);
+        report(what, times[0], times[1], times[2], rows);
     };
     measure("in one transaction", false);
     measure("committed one by one", true);
@@ -155,9 +189,6 @@ int main(int argc, char** argv)
         rows = fwRows;
         measure("one by one, forced writes", true);
     }
-    f.tr.start();
-    setTrigger(f, true);
-    f.tr.commit();
     f.db.disconnect();
     QFile::remove(path);
     return 0;
