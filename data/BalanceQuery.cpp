@@ -25,30 +25,9 @@ QString yearsBegunBy(const QString& x, const QString& from)
         .arg(x, from, k);
 }
 
-} // namespace
-
-BalanceQuery::BalanceQuery(Database* db, Transaction* tr, bool summaryKept)
-    : m_db(db), m_tr(tr), m_summaryKept(summaryKept)
+// The statement over the payments themselves.
+QString paymentsSql(bool debtorsOnly)
 {
-}
-
-QString BalanceQuery::balancesSql(bool debtorsOnly, bool summaryKept)
-{
-    // Only the due sum depends on the date: the paid sum and the last payment do not, so
-    // they may come from the kept sums and the student's newest entry of the payments' index.
-    const QString paid =
-        summaryKept
-            ? QStringLiteral("select cast(sum(P.STUDY_PAY) * 100 as bigint) from "
-                             "TBL_STUDENT_PAID P\n                  where P.STUDENT_ID = TS.ID")
-            : QStringLiteral("select cast(sum(TP.STUDY_PAY) * 100 as bigint) from "
-                             "TBL_PAYS TP\n                  where TP.STUDENT_ID = TS.ID");
-    // Descending, empty dates come last: the first entry is the latest date, as max() gives.
-    const QString lastPay =
-        summaryKept ? QStringLiteral("select first 1 TP.DATA_PAY from TBL_PAYS TP where "
-                                     "TP.STUDENT_ID = A.ID\n   order by TP.STUDENT_ID desc, "
-                                     "TP.DATA_PAY desc")
-                    : QStringLiteral("select max(TP.DATA_PAY + 0) from TBL_PAYS TP where "
-                                     "TP.STUDENT_ID = A.ID");
     const QString from = QStringLiteral("TS.DOGOVOR_FROM");
     const QString byDate = yearsBegunBy(QStringLiteral("Q.D"), from);
     // A null end gives a null count, and the date's count stands.
@@ -69,7 +48,7 @@ QString BalanceQuery::balancesSql(bool debtorsOnly, bool summaryKept)
   A.DUE_CENTS,
   A.PAID_CENTS,
   A.DUE_CENTS - A.PAID_CENTS as DEBT_CENTS,
-  (%5) as LAST_PAY
+  (select max(TP.DATA_PAY + 0) from TBL_PAYS TP where TP.STUDENT_ID = A.ID) as LAST_PAY
 from (
   select
     TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
@@ -77,7 +56,8 @@ from (
     max(iif(TS.DOGOVOR_FROM is null, null,
             cast(iif(TS.FULL_SUM_DOGOVOR > 0 and %1 > TS.FULL_SUM_DOGOVOR,
                      TS.FULL_SUM_DOGOVOR, %1) * 100 as bigint))) as DUE_CENTS,
-    max(coalesce((%4), 0)) as PAID_CENTS
+    max(coalesce((select cast(sum(TP.STUDY_PAY) * 100 as bigint) from TBL_PAYS TP
+                  where TP.STUDENT_ID = TS.ID), 0)) as PAID_CENTS
   from TBL_STUDENTS TS
   cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
   where
@@ -98,8 +78,79 @@ left join TBL_FACULTIES TF on TF.ID = A.FACULTY_ID
                  : QString(),
              debtorsOnly ? QStringLiteral("where A.DUE_CENTS > A.PAID_CENTS\n"
                                           "order by 10 desc, 2, 3, 4, 1")
-                         : QStringLiteral("order by 1"),
-             paid, lastPay);
+                         : QStringLiteral("order by 1"));
+}
+
+// The statement over the kept sums: one row of TBL_STUDENT_PAID per student after a fold,
+// joined once, gives the paid sum and the last payment date; only a removed payment not yet
+// folded sends the date to the payments. Only the due sum depends on the date.
+QString keptSumsSql(bool debtorsOnly)
+{
+    const QString from = QStringLiteral("TS.DOGOVOR_FROM");
+    // Each count written once: a null end counts no limit, the full sum caps when above 0.
+    const QString years = QStringLiteral("minvalue(%1, coalesce(%2, 2147483647))")
+                              .arg(yearsBegunBy(QStringLiteral("Q.D"), from),
+                                   yearsBegunBy(QStringLiteral("TS.DOGOVOR_TO"), from));
+    const QString due = QStringLiteral("minvalue((%1) * TS.SUM_BY_YEAR,\n"
+                                       "      iif(TS.FULL_SUM_DOGOVOR > 0, TS.FULL_SUM_DOGOVOR, "
+                                       "9999999999999.99))")
+                            .arg(years);
+    return QStringLiteral(R"SQL(select
+  A.ID,
+  A.FAMILY_STUDENT,
+  A.NAME_STUDENT,
+  A.SEC_NAME_STUDENT,
+  TF.NAME_FACULTY,
+  A.NUM_KURS,
+  A.NUM_DOGOVOR,
+  A.DUE_CENTS,
+  A.PAID_CENTS,
+  A.DUE_CENTS - A.PAID_CENTS as DEBT_CENTS,
+  iif(A.RECHECK = 1,
+      (select max(TP.DATA_PAY + 0) from TBL_PAYS TP where TP.STUDENT_ID = A.ID),
+      A.LAST_PAY) as LAST_PAY
+from (
+  select
+    TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
+    TS.NUM_DOGOVOR,
+    max(iif(TS.DOGOVOR_FROM is null, null, cast(%1 * 100 as bigint))) as DUE_CENTS,
+    coalesce(cast(sum(P.STUDY_PAY) * 100 as bigint), 0) as PAID_CENTS,
+    max(P.LAST_PAY) as LAST_PAY,
+    max(P.RECHECK) as RECHECK
+  from TBL_STUDENTS TS
+  cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
+  left join TBL_STUDENT_PAID P on P.STUDENT_ID = TS.ID
+  where
+    %2
+    ((:FACULTY_ID=0) or (:FACULTY_ID=TS.FACULTY_ID)) and
+    ((:COUNTRY_ID=0) or (:COUNTRY_ID=TS.COUNTRY_ID)) and
+    ((:NO_COURSE=1 and TS.NUM_KURS is null) or
+     (:NO_COURSE=0 and ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))))
+  group by
+    TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
+    TS.NUM_DOGOVOR
+) A
+left join TBL_FACULTIES TF on TF.ID = A.FACULTY_ID
+%3)SQL")
+        .arg(due,
+             debtorsOnly
+                 ? QStringLiteral("TS.DOGOVOR_FROM is not null and TS.SUM_BY_YEAR is not null and")
+                 : QString(),
+             debtorsOnly ? QStringLiteral("where A.DUE_CENTS > A.PAID_CENTS\n"
+                                          "order by 10 desc, 2, 3, 4, 1")
+                         : QStringLiteral("order by 1"));
+}
+
+} // namespace
+
+BalanceQuery::BalanceQuery(Database* db, Transaction* tr, bool summaryKept)
+    : m_db(db), m_tr(tr), m_summaryKept(summaryKept)
+{
+}
+
+QString BalanceQuery::balancesSql(bool debtorsOnly, bool summaryKept)
+{
+    return summaryKept ? keptSumsSql(debtorsOnly) : paymentsSql(debtorsOnly);
 }
 
 Balance BalanceQuery::student(int id, const QDate& on) const

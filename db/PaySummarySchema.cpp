@@ -91,10 +91,15 @@ QString paymentDelta(const QString& row, const QString& sign)
                           "      WHERE ID = %1.STUDENT_ID INTO F, C, K;\n"
                           "    INSERT INTO TBL_PAY_SUMS (%2)\n"
                           "      VALUES (1, %3, : F, : C, : K, %1.PAY_FROM_ID, %4);\n"
-                          "    INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY)\n"
-                          "      VALUES (1, %1.STUDENT_ID, %5coalesce(%1.STUDY_PAY, 0));\n")
+                          "    INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY, "
+                          "LAST_PAY, RECHECK)\n"
+                          "      VALUES (1, %1.STUDENT_ID, %5coalesce(%1.STUDY_PAY, 0), %6);\n")
         .arg(row, columns(), monthKey(row + QLatin1Char('.')),
-             rowValues(row + QLatin1Char('.'), sign), sign);
+             rowValues(row + QLatin1Char('.'), sign), sign,
+             // An added date may only raise the last payment; a removed one sends the readers
+             // to the payments until the next fold works it out again.
+             sign.isEmpty() ? QStringLiteral("%1.DATA_PAY, 0").arg(row)
+                            : QStringLiteral("NULL, iif(%1.DATA_PAY IS NULL, 0, 1)").arg(row));
 }
 
 QString paysTrigger()
@@ -179,6 +184,8 @@ QString foldProcedure()
                "%1\n"
                "DECLARE V_STUDENT INTEGER;\n"
                "DECLARE V_PAID NUMERIC(18,2);\n"
+               "DECLARE V_LAST DATE;\n"
+               "DECLARE V_RECHECK SMALLINT;\n"
                "BEGIN\n"
                "  FOR SELECT %2, %3 FROM TBL_PAY_SUMS WHERE IS_DELTA = 1\n"
                "      GROUP BY 1, 2, 3, 4, 5\n"
@@ -194,14 +201,20 @@ QString foldProcedure()
                "      DELETE FROM TBL_PAY_SUMS WHERE IS_DELTA + 0 = 0 AND %7 AND PAY_COUNT = 0;\n"
                "  END\n"
                "  DELETE FROM TBL_PAY_SUMS WHERE IS_DELTA = 1;\n"
-               "  FOR SELECT STUDENT_ID, sum(STUDY_PAY) FROM TBL_STUDENT_PAID WHERE IS_DELTA = 1\n"
-               "      GROUP BY 1 INTO V_STUDENT, V_PAID DO\n"
+               "  FOR SELECT STUDENT_ID, sum(STUDY_PAY), max(LAST_PAY), max(RECHECK)\n"
+               "      FROM TBL_STUDENT_PAID WHERE IS_DELTA = 1\n"
+               "      GROUP BY 1 INTO V_STUDENT, V_PAID, V_LAST, V_RECHECK DO\n"
                "  BEGIN\n"
-               "    UPDATE TBL_STUDENT_PAID SET STUDY_PAY = STUDY_PAY + : V_PAID\n"
+               "    IF (V_RECHECK = 1) THEN\n"
+               "      SELECT max(DATA_PAY) FROM TBL_PAYS WHERE STUDENT_ID = : V_STUDENT\n"
+               "        INTO V_LAST;\n"
+               "    UPDATE TBL_STUDENT_PAID SET STUDY_PAY = STUDY_PAY + : V_PAID,\n"
+               "      LAST_PAY = iif(: V_RECHECK = 1 OR LAST_PAY IS NULL OR : V_LAST > LAST_PAY,\n"
+               "                     : V_LAST, LAST_PAY)\n"
                "      WHERE IS_DELTA + 0 = 0 AND STUDENT_ID = : V_STUDENT;\n"
                "    IF (ROW_COUNT = 0) THEN\n"
-               "      INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY)\n"
-               "        VALUES (0, : V_STUDENT, : V_PAID);\n"
+               "      INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY, LAST_PAY,\n"
+               "        RECHECK) VALUES (0, : V_STUDENT, : V_PAID, : V_LAST, 0);\n"
                "  END\n"
                "  DELETE FROM TBL_STUDENT_PAID WHERE IS_DELTA = 1;\n"
                "END")
@@ -212,7 +225,7 @@ QString foldProcedure()
 }
 
 const char* const kIndexes[] = {"IDX_PAY_SUMS_KEY", "IDX_PAY_SUMS_DELTA", "IDX_STUDENT_PAID",
-                                "IDX_STUDENT_PAID_DELTA", "IDX_PAYS_STUDENT_LAST"};
+                                "IDX_STUDENT_PAID_DELTA"};
 
 } // namespace
 
@@ -238,12 +251,11 @@ QStringList PaySummarySchema::tableStatements()
         QStringLiteral("CREATE TABLE TBL_STUDENT_PAID (\n"
                        "    IS_DELTA SMALLINT NOT NULL,\n"
                        "    STUDENT_ID INTEGER NOT NULL,\n"
-                       "    STUDY_PAY NUMERIC(18,2) DEFAULT 0 NOT NULL\n)"),
+                       "    STUDY_PAY NUMERIC(18,2) DEFAULT 0 NOT NULL,\n"
+                       "    LAST_PAY DATE,\n"
+                       "    RECHECK SMALLINT DEFAULT 0 NOT NULL\n)"),
         QStringLiteral("CREATE INDEX IDX_STUDENT_PAID ON TBL_STUDENT_PAID (STUDENT_ID)"),
         QStringLiteral("CREATE INDEX IDX_STUDENT_PAID_DELTA ON TBL_STUDENT_PAID (IS_DELTA)"),
-        // A student's last payment is the first entry of the student's part of this index.
-        QStringLiteral(
-            "CREATE DESCENDING INDEX IDX_PAYS_STUDENT_LAST ON TBL_PAYS (STUDENT_ID, DATA_PAY)"),
     };
 }
 
@@ -257,8 +269,8 @@ QStringList PaySummarySchema::keepStatements()
                        "GROUP BY 2, 3, 4, 5, 6")
             .arg(columns(), monthKey(QStringLiteral("TP.")),
                  aggregates(QStringLiteral("TP."), QString())),
-        QStringLiteral("INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY)\n"
-                       "SELECT 0, TP.STUDENT_ID, coalesce(sum(TP.STUDY_PAY), 0)\n"
+        QStringLiteral("INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY, LAST_PAY)\n"
+                       "SELECT 0, TP.STUDENT_ID, coalesce(sum(TP.STUDY_PAY), 0), max(TP.DATA_PAY)\n"
                        "FROM TBL_PAYS TP GROUP BY 2"),
         paysTrigger(),
         studentsTrigger(),

@@ -7,8 +7,9 @@
 //
 // TBL_PAY_SUMS holds, per month x faculty x country x course x source, the count of payments,
 // how many of them have each money column filled, and the sums of those columns.
-// TBL_STUDENT_PAID holds each student's sum of tuition payments. Faculty, country and course
-// are the student's current ones.
+// TBL_STUDENT_PAID holds each student's sum of tuition payments and the latest payment date;
+// a row with RECHECK = 1 (a dated payment removed or changed) means the date must be read from
+// the payments until the next fold. Faculty, country and course are the student's current ones.
 //
 // Triggers only ever insert rows (IS_DELTA = 1): two computers saving payments at the same
 // moment never touch the same row. P_PAY_SUMS_FOLD adds the delta rows into the folded rows

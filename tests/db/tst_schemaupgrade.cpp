@@ -54,7 +54,6 @@ QStringList descendingPaymentIndexes(Database& db)
         indexes << st.value(0).toString();
     st.close();
     tr.commit();
-    indexes.sort();
     return indexes;
 }
 
@@ -80,10 +79,6 @@ QString table(Database& db, const QString& sql)
     tr.commit();
     return rows.join(QLatin1Char('\n'));
 }
-
-// The payments' register index by date and the debtors' last payment of a student.
-const QStringList kDescendingPaymentIndexes{QStringLiteral("DATA_PAY,ID"),
-                                            QStringLiteral("STUDENT_ID,DATA_PAY")};
 
 // One row per applied version; versions are numbered in advance, so the list may have gaps
 // while some are still being made.
@@ -156,7 +151,7 @@ void tst_schemaupgrade::deliveredDatabaseIsUpgradedOnce()
                  nextKeys[i]);
 
     // The payments register's newest-first walk through a period.
-    QCOMPARE(descendingPaymentIndexes(c.db), kDescendingPaymentIndexes);
+    QCOMPARE(descendingPaymentIndexes(c.db), QStringList{QStringLiteral("DATA_PAY,ID")});
 
     const SchemaUpgrade::Result again = SchemaUpgrade::run(c.db);
     QCOMPARE(again.applied, 0);
@@ -175,7 +170,7 @@ void tst_schemaupgrade::newDatabaseIsAtTheCurrentVersion()
                                          "RDB$DATABASE"))
                  .toInt(),
              7);
-    QCOMPARE(descendingPaymentIndexes(c.db), kDescendingPaymentIndexes);
+    QCOMPARE(descendingPaymentIndexes(c.db), QStringList{QStringLiteral("DATA_PAY,ID")});
 }
 
 void tst_schemaupgrade::readOnlyDatabaseIsReportedAndLeftAsIs()
@@ -276,10 +271,10 @@ void tst_schemaupgrade::upgradeFillsThePaymentSums()
     // The demo's payments and the two above fall into over a hundred groups.
     QVERIFY(want.count(QLatin1Char('\n')) >= 100);
     QCOMPARE(table(c.db, fromSums), want);
-    QCOMPARE(table(c.db, QStringLiteral("select STUDENT_ID, sum(STUDY_PAY) from TBL_STUDENT_PAID "
-                                        "group by 1 order by 1")),
-             table(c.db, QStringLiteral("select STUDENT_ID, coalesce(sum(STUDY_PAY), 0) from "
-                                        "TBL_PAYS group by 1 order by 1")));
+    QCOMPARE(table(c.db, QStringLiteral("select STUDENT_ID, sum(STUDY_PAY), max(LAST_PAY) from "
+                                        "TBL_STUDENT_PAID group by 1 order by 1")),
+             table(c.db, QStringLiteral("select STUDENT_ID, coalesce(sum(STUDY_PAY), 0), "
+                                        "max(DATA_PAY) from TBL_PAYS group by 1 order by 1")));
     // Filled as folded rows: the readers find nothing to add up yet.
     QCOMPARE(scalar(c.db, QStringLiteral("select count(*) from TBL_PAY_SUMS where IS_DELTA = 1"))
                  .toInt(),
