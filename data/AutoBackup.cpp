@@ -51,6 +51,13 @@ QStringList AutoBackup::prune(const QString& dir, int keep)
 AutoBackup::Outcome AutoBackup::runIfDue(const QString& databaseLocation, const QString& backupsDir,
                                          int keep, const QDate& today)
 {
+    return runIfDue(databaseLocation, backupsDir, keep, today, TmdData::connectionParams());
+}
+
+AutoBackup::Outcome AutoBackup::runIfDue(const QString& databaseLocation, const QString& backupsDir,
+                                         int keep, const QDate& today,
+                                         const QStringList& connectionParams)
+{
     Outcome out;
     if (keep < 1) {
         out.result = Result::Off;
@@ -63,7 +70,7 @@ AutoBackup::Outcome AutoBackup::runIfDue(const QString& databaseLocation, const 
         } else {
             if (!QDir().mkpath(backupsDir))
                 qCWarning(lcDb).noquote() << "cannot make the backups folder" << backupsDir;
-            BackupService(TmdData::connectionParams()).backup(databaseLocation, out.file);
+            BackupService(connectionParams).backup(databaseLocation, out.file);
             out.result = Result::Made;
         }
         out.removed = prune(backupsDir, keep);

@@ -29,6 +29,10 @@ class AutoBackup
     // Never throws; a failure is logged and returned.
     static Outcome runIfDue(const QString& databaseLocation, const QString& backupsDir, int keep,
                             const QDate& today);
+    // The same, connecting with connectionParams (the run's account) instead of the
+    // environment's.
+    static Outcome runIfDue(const QString& databaseLocation, const QString& backupsDir, int keep,
+                            const QDate& today, const QStringList& connectionParams);
 
     // The backups folder: beside the database file, or, for a database on a server, beside the
     // program's parameters file.

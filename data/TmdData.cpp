@@ -28,12 +28,6 @@ template <typename T> T* named(QObject* parent, const QString& name)
     return obj;
 }
 
-QString envOr(const char* name, const QString& fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? fallback : v;
-}
-
 } // namespace
 
 QStringList TmdData::transactionParams()
@@ -50,11 +44,13 @@ QStringList TmdData::editTransactionParams()
 
 QStringList TmdData::connectionParams()
 {
-    return {QStringLiteral("user_name=") + envOr("ISC_USER", QStringLiteral("SYSDBA")),
-            QStringLiteral("password=") + envOr("ISC_PASSWORD", QStringLiteral("plumbirch")),
-            QStringLiteral("lc_ctype=WIN1251"),
-            // A page cache that holds a large register: lists are read whole more than once.
-            QStringLiteral("num_buffers=16384")};
+    return Credentials::fromEnvironment().connectionParams();
+}
+
+void TmdData::setCredentials(const Credentials& credentials)
+{
+    m_credentials = credentials;
+    DB->setParams(sessionParams());
 }
 
 Dataset* TmdData::makeList(const QString& name, const char* sql, const QString& sourceName,
@@ -75,7 +71,7 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
     setObjectName(QStringLiteral("mdData"));
 
     DB = named<Database>(this, QStringLiteral("DB"));
-    DB->setParams(connectionParams());
+    DB->setParams(sessionParams());
     DB->setSqlDialect(3);
     connect(DB, &Database::beforeConnect, this, [this] { DB->setDatabaseName(databasePath()); });
 
@@ -242,6 +238,17 @@ void TmdData::saveSetting(const Setting& s, const QString& value)
     SaveParam(s.section, s.name, value);
 }
 
+void TmdData::saveLocalSetting(const Setting& s, const QString& value)
+{
+    try {
+        m_params.setValue(ParamsFile::normalizedName(s.section), ParamsFile::normalizedName(s.name),
+                          value);
+        m_params.save();
+    } catch (const std::exception& e) {
+        qCWarning(lcDb).noquote() << "cannot save" << m_params.path() << "-" << e.what();
+    }
+}
+
 QString TmdData::gridKey(const QObject* Form, const QObject* Grid)
 {
     return QString::fromLatin1(Form->metaObject()->className()) + QLatin1Char('_') +
@@ -362,6 +369,7 @@ void TmdData::connectAndStart()
         const SchemaUpgrade::Result upgrade = SchemaUpgrade::run(*DB);
         m_schemaVersion = upgrade.version;
         m_schemaProblem = upgrade.problem;
+        m_session = SessionAccess::read(*DB);
         Tr->start();
     } catch (const DbError& e) {
         // For the office's IT person: which database, and the engine's own words.

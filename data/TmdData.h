@@ -1,6 +1,8 @@
 #pragma once
 
+#include "data/Credentials.h"
 #include "data/ParamsFile.h"
+#include "data/SessionAccess.h"
 #include "data/Settings.h"
 #include "data/StudentFilter.h"
 
@@ -45,6 +47,8 @@ class TmdData : public QObject
     // The same as a whole number; the default when the stored text is not one.
     int intSetting(const Setting& s);
     void saveSetting(const Setting& s, const QString& value);
+    // Writes the parameters file only, for what this computer alone keeps.
+    void saveLocalSetting(const Setting& s, const QString& value);
     // Faults met while reading the parameters file at start-up.
     QStringList paramsProblems() const { return m_params.problems(); }
     const ParamsFile& paramsFile() const { return m_params; }
@@ -67,9 +71,18 @@ class TmdData : public QObject
     void setExecutablePath(const QString& path) { m_exePath = path; }
     bool startUpdatedProgram();
 
-    // Connects DB (the name is set right before), brings an older schema up to date and starts
-    // Tr.
+    // The account the run connects as, for the data module and the backups; held in memory
+    // only. Set before connecting; by default the one the environment names.
+    void setCredentials(const Credentials& credentials);
+    const Credentials& credentials() const { return m_credentials; }
+    // The connection parameter lines of the run's account.
+    QStringList sessionParams() const { return m_credentials.connectionParams(); }
+
+    // Connects DB (the name is set right before), brings an older schema up to date, reads who
+    // the session is and starts Tr.
     void connectAndStart();
+    // Who the connected session is and what the program offers it.
+    const SessionAccess& session() const { return m_session; }
     // The schema version of the connected database; features added later check it.
     int schemaVersion() const { return m_schemaVersion; }
     // Why the database stays below the program's schema (Russian), empty when it does not.
@@ -115,7 +128,9 @@ class TmdData : public QObject
     static QStringList transactionParams();
     // The transaction a change to an existing student or payment is made in.
     static QStringList editTransactionParams();
-    // Connection parameter lines; the credentials come from ISC_USER / ISC_PASSWORD.
+    // Connection parameter lines of the account the environment names (ISC_USER /
+    // ISC_PASSWORD, else the administrator), for tools and tests; the program uses
+    // sessionParams().
     static QStringList connectionParams();
 
   private:
@@ -131,6 +146,8 @@ class TmdData : public QObject
     QString m_compName;
     QString m_exePath;
     ParamsFile m_params;
+    Credentials m_credentials = Credentials::fromEnvironment();
+    SessionAccess m_session;
     int m_schemaVersion = 0;
     QString m_schemaProblem;
 };
