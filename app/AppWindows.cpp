@@ -3,8 +3,10 @@
 #include "app/ShutdownSignals.h"
 #include "app/TfrmMain.h"
 #include "data/ClerkMessage.h"
+#include "data/StartLogin.h"
 #include "data/TmdData.h"
 #include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmLogin.h"
 #include "dialogs/TfrmStudentData.h"
 #include "grid/TfrmEditTableProperties.h"
 #include "grid/TfrmListActions.h"
@@ -61,6 +63,11 @@ AppWindows::AppWindows(const QString& appDir, const QString& compName, ShutdownS
             }
         });
     }
+    if (!logIn(shutdown)) {
+        m_endedAtLogin = true;
+        m_made = true;
+        return;
+    }
     // The main window connects the database and reads the list as it is made; the dialogs
     // bind to the data module after that.
     m_main = new TfrmMain(m_data.get(), compName);
@@ -79,6 +86,27 @@ AppWindows::AppWindows(const QString& appDir, const QString& compName, ShutdownS
     // The closing steps that apply (a connected window stores its state) run once.
     if (m_shutDownWhileStarting)
         m_main->closeForShutdown();
+}
+
+bool AppWindows::logIn(ShutdownSignals* shutdown)
+{
+    Database probe;
+    probe.setDatabaseName(m_data->databasePath());
+    if (shutdown)
+        QObject::connect(&probe, &Database::attachTried, shutdown, &ShutdownSignals::install);
+    const StartLogin start = StartLogin::decide(probe);
+    if (!start.ask) {
+        m_data->setCredentials(start.credentials);
+        return true;
+    }
+    if (m_shutDownWhileStarting)
+        return false;
+    TfrmLogin login(m_data->databasePath(), start.grants, m_data->setting(Settings::LoginUser));
+    if (login.exec() != QDialog::Accepted || m_shutDownWhileStarting)
+        return false;
+    m_data->setCredentials(login.credentials());
+    m_data->saveLocalSetting(Settings::LoginUser, login.credentials().user());
+    return true;
 }
 
 AppWindows::~AppWindows()

@@ -13,7 +13,8 @@ class TfrmListActions;
 class TDataPrint;
 class ShutdownSignals;
 
-// The program's data module and windows, made and wired in start-up order. The program, its
+// The program's data module and windows, made and wired in start-up order, after the login
+// when the database's accounts call for one. The program, its
 // tests and its bench all start this way. Owns the data module, which outlives the windows;
 // the dialogs and the report module belong to the main window.
 class AppWindows
@@ -39,8 +40,14 @@ class AppWindows
     TDataPrint* dataPrint() const { return m_dataPrint; }
     // The system asked to end while the windows were being made: the run is over.
     bool shutDownWhileStarting() const { return m_shutDownWhileStarting; }
+    // The login was cancelled: no window was made and the run is over.
+    bool endedAtLogin() const { return m_endedAtLogin; }
 
   private:
+    // Settles who connects: as before, as the environment names, or as the login says.
+    // False when the login was cancelled.
+    bool logIn(ShutdownSignals* shutdown);
+
     std::unique_ptr<TmdData> m_data;
     QPointer<TfrmMain> m_main;
     TfrmStudentData* m_studentCard = nullptr;
@@ -50,4 +57,5 @@ class AppWindows
     TDataPrint* m_dataPrint = nullptr;
     bool m_made = false;
     bool m_shutDownWhileStarting = false;
+    bool m_endedAtLogin = false;
 };

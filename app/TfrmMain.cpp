@@ -41,13 +41,16 @@
 #include <QDate>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QSysInfo>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -140,6 +143,9 @@ TfrmMain::TfrmMain(TmdData* data, const QString& compName, QWidget* parent)
     pcMain->addTab(reports, QStringLiteral("Отчеты"));
     pcMain->addTab(config, QStringLiteral("Настройка"));
     setCentralWidget(pcMain);
+    lblSessionUser = new QLabel(this);
+    lblSessionUser->setObjectName(QStringLiteral("lblSessionUser"));
+    statusBar()->addPermanentWidget(lblSessionUser);
 
     connectErrorReports();
     // The balance follows the payments and the contract's terms.
@@ -205,8 +211,10 @@ void TfrmMain::FormCreate()
         RequeryStudents();
         m_connected = true;
     });
-    if (m_connected)
+    if (m_connected) {
         addPayRegister();
+        applyRights();
+    }
     if (!m_connected) {
         // Without the database there is nothing to work on: the error has been shown and the
         // window stays open, empty, until the user closes it.
@@ -227,6 +235,43 @@ void TfrmMain::FormCreate()
     }
     if (!mdData->schemaProblem().isEmpty())
         MessageBoxes::information(this, QStringLiteral("Прием оплат"), mdData->schemaProblem());
+}
+
+const AccessRights& TfrmMain::rights() const
+{
+    return mdData->session().rights();
+}
+
+void TfrmMain::gate(QWidget* widget, bool AccessRights::*right)
+{
+    if (!widget || rights().*right)
+        return;
+    widget->setEnabled(false);
+    widget->setToolTip(SessionAccess::whoMay(right));
+}
+
+void TfrmMain::gate(QAction* action, bool AccessRights::*right)
+{
+    if (!action || rights().*right)
+        return;
+    action->setEnabled(false);
+    action->setToolTip(SessionAccess::whoMay(right));
+}
+
+void TfrmMain::applyRights()
+{
+    lblSessionUser->setText(mdData->session().caption());
+    // The database refuses these to the role anyway; the window does not offer them.
+    gate(ActDelStudent, &AccessRights::deleteRows);
+    gate(ActDelPay, &AccessRights::deleteRows);
+    // The lists' own Ctrl+Delete as well.
+    if (!rights().deleteRows) {
+        for (DataGrid* g : {DBGridStudents, DBGridEh1})
+            g->view()->installEventFilter(this);
+    }
+    gate(btnReferences, &AccessRights::references);
+    gate(btnBackup, &AccessRights::backup);
+    gate(sBitBtn1, &AccessRights::update);
 }
 
 void TfrmMain::restoreFilter()
@@ -368,9 +413,16 @@ void TfrmMain::FormClose()
 
 void TfrmMain::makeDailyBackup()
 {
-    const AutoBackup::Outcome outcome =
-        AutoBackup::runIfDue(mdData->databasePath(), mdData->backupsDir(),
-                             mdData->intSetting(Settings::BackupKeep), QDate::currentDate());
+    // The engine makes backups for its administrator and the database's owner only: anyone
+    // else would be refused at every close.
+    if (mdData->session().role() != AccessRole::Full) {
+        qCInfo(lcDb).noquote() << "no daily backup: made when the administrator or the "
+                                  "database's owner closes the program";
+        return;
+    }
+    const AutoBackup::Outcome outcome = AutoBackup::runIfDue(
+        mdData->databasePath(), mdData->backupsDir(), mdData->intSetting(Settings::BackupKeep),
+        QDate::currentDate(), mdData->sessionParams());
     // Logged either way; a clerk closing for the day also hears that it failed.
     if (outcome.result == AutoBackup::Result::Failed)
         reportError(QStringLiteral("Ежедневная резервная копия не сделана.\n") + outcome.message);
@@ -403,6 +455,11 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event)
         sPanel2Resize();
     } else if (watched == edtFindName && event->type() == QEvent::KeyPress) {
         edtFindNameKeyPress(static_cast<QKeyEvent*>(event)->key());
+    } else if (event->type() == QEvent::KeyPress && !rights().deleteRows &&
+               (watched == DBGridStudents->view() || watched == DBGridEh1->view())) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier))
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -788,7 +845,7 @@ void TfrmMain::btnReferencesClick()
 void TfrmMain::btnBackupClick()
 {
     TfrmBackup::run(
-        this, mdData->databasePath(), TmdData::connectionParams(),
+        this, mdData->databasePath(), mdData->sessionParams(),
         QDir(mdData->backupsDir()).filePath(AutoBackup::fileName(QDate::currentDate())));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/AccessRole.h"
+
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -21,6 +23,7 @@ class Dataset;
 class QAction;
 class QDialog;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
@@ -54,6 +57,13 @@ class TfrmMain : public QMainWindow
     QString compName() const { return CompName; }
     // Whether the creation step connected the database and read the list.
     bool isConnected() const { return m_connected; }
+    // What the session's role lets the window offer; a control another part adds is gated
+    // with gate().
+    const AccessRights& rights() const;
+    // Disables widget or action when the session lacks right, with a tooltip naming the roles
+    // that have it; the control stays in its place.
+    void gate(QWidget* widget, bool AccessRights::*right);
+    void gate(QAction* action, bool AccessRights::*right);
 
     // Filter and name search.
     void RequeryStudents();
@@ -120,6 +130,8 @@ class TfrmMain : public QMainWindow
     QPushButton* btnReferences = nullptr;
     QPushButton* btnBackup = nullptr;
     QPushButton* btnAbout = nullptr;
+    // The account and role of the session, in the status bar.
+    QLabel* lblSessionUser = nullptr;
     QTimer* TimerFindName = nullptr;
     QMenu* mnuStudentListConfig = nullptr;
     QAction* ActAddStudent = nullptr;
@@ -154,6 +166,8 @@ class TfrmMain : public QMainWindow
     void buildReportsPage(QWidget* page);
     void buildConfigPage(QWidget* page);
     void connectErrorReports();
+    // Shows who works and offers only what their role may use.
+    void applyRights();
 
     void restoreFilter();
     void restoreWindowState();

@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     // From here on a log-out or SIGTERM ends the run cleanly, the start-up included.
     auto* shutdown = new ShutdownSignals(&app);
     AppWindows windows(data.folder(), QString(), shutdown);
-    if (windows.shutDownWhileStarting())
+    if (windows.shutDownWhileStarting() || windows.endedAtLogin())
         return 0;
     TfrmMain* frmMain = windows.main();
     frmMain->setAttribute(Qt::WA_DeleteOnClose);
