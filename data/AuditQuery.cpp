@@ -3,7 +3,6 @@
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
 
-
 namespace {
 
 const char* const kColumns = R"SQL(select %1
