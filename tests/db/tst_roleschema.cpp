@@ -103,7 +103,7 @@ void tst_roleschema::grantsFollowTheRoles_data()
 {
     QTest::addColumn<QString>("object");
     // Privileges of the clerk, the accountant and the administrator (S select, I insert,
-    // U update, D delete, R references, G usage of a sequence).
+    // U update, D delete, R references, G usage of a sequence, X execute).
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("students") << "TBL_STUDENTS" << QStringList{"ISU", "DISU", "DISU"};
     QTest::newRow("payments") << "TBL_PAYS" << QStringList{"ISU", "DISU", "DISU"};
@@ -115,6 +115,9 @@ void tst_roleschema::grantsFollowTheRoles_data()
     QTest::newRow("versions") << "TBL_SCHEMA_VERSION" << QStringList{"S", "S", "S"};
     QTest::newRow("table added by hand") << "TBL_OFFICE_NOTES" << QStringList{"S", "S", "S"};
     QTest::newRow("audit") << "TBL_AUDIT" << QStringList{"", "", "S"};
+    QTest::newRow("payment sums") << "TBL_PAY_SUMS" << QStringList{"S", "S", "S"};
+    QTest::newRow("paid by student") << "TBL_STUDENT_PAID" << QStringList{"S", "S", "S"};
+    QTest::newRow("procedure") << "P_PAY_SUMS_FOLD" << QStringList{"X", "X", "X"};
     QTest::newRow("student keys") << "GEN_TBL_STUDENTS_ID" << QStringList{"G", "G", "G"};
     QTest::newRow("payment keys") << "GEN_TBL_PAYS_ID" << QStringList{"G", "G", "G"};
     QTest::newRow("faculty keys") << "GEN_TBL_FACULTIES_ID" << QStringList{"", "", "G"};
@@ -127,7 +130,8 @@ void tst_roleschema::grantsFollowTheRoles()
     Connected c(m_upgraded, sysdba());
     if (!run(c.db, QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '%1' "
                                   "union select 1 from RDB$GENERATORS where "
-                                  "RDB$GENERATOR_NAME = '%1'")
+                                  "RDB$GENERATOR_NAME = '%1' union select 1 from "
+                                  "RDB$PROCEDURES where RDB$PROCEDURE_NAME = '%1'")
                        .arg(object))
              .isValid())
         QSKIP("this schema has no such object yet");
