@@ -10,7 +10,7 @@
 
 bool waitForSecurityDatabase(const QString& databaseFile)
 {
-    for (int attempt = 0; attempt < 90; ++attempt) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
         try {
             Database db;
             db.setDatabaseName(databaseFile);
