@@ -302,10 +302,25 @@ QString PayRegisterQuery::groupsSql(const PayRegisterFilter& filter, PayRegister
             s += QStringLiteral("LEFT OUTER JOIN TBL_COUNTRIES TC ON TC.ID=R.COUNTRY_ID\n");
         if (sources)
             s += QStringLiteral("LEFT OUTER JOIN TBL_PAYS_FROM PF ON PF.ID=R.PAY_FROM_ID\n");
+        // Summed by the key column first: the names are then joined to a handful of rows
+        // rather than to every row of the period.
+        const QString keyColumn = faculties   ? QStringLiteral("FACULTY_ID")
+                                  : countries ? QStringLiteral("COUNTRY_ID")
+                                  : sources   ? QStringLiteral("PAY_FROM_ID")
+                                              : QStringLiteral("MONTH_KEY");
+        QStringList measures;
+        for (const char* c : kSummaryColumns) {
+            const QLatin1String column(c);
+            if (!column.endsWith(QLatin1String("_ID")) && column != QLatin1String("MONTH_KEY"))
+                measures << QStringLiteral("sum(R.%1) as %1").arg(column);
+        }
+        const QString byKey = QStringLiteral("(SELECT R.%1, %2\nFROM ")
+                                  .arg(keyColumn, measures.join(QStringLiteral(", "))) +
+                              summaryRows(filter) + QStringLiteral("GROUP BY 1) R\n");
         // Deltas that cancel out leave a group without payments, which the payments never give.
         return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n")
                    .arg(key, name) +
-               summarySums() + QStringLiteral("FROM ") + summaryRows(filter) + s +
+               summarySums() + QStringLiteral("FROM ") + byKey + s +
                QStringLiteral("GROUP BY 1, 2\nHAVING sum(R.PAY_COUNT) > 0\nORDER BY ") + order;
     }
     return QStringLiteral("SELECT\n    %1 as GROUP_KEY,\n    %2 as GROUP_NAME,\n").arg(key, name) +
