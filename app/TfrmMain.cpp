@@ -7,14 +7,18 @@
 #include "data/AutoBackup.h"
 #include "data/ClerkMessage.h"
 #include "data/TmdData.h"
+#include "db/AuditSchema.h"
 #include "dialogs/ConflictingSave.h"
 #include "dialogs/TfrmAbout.h"
+#include "dialogs/TfrmAuditLog.h"
 #include "dialogs/TfrmBackup.h"
 #include "dialogs/TfrmDebtors.h"
 #include "dialogs/TfrmEditPay.h"
+#include "dialogs/TfrmHistory.h"
 #include "dialogs/TfrmReferences.h"
 #include "dialogs/TfrmStudentData.h"
 #include "dialogs/TfrmUpdate.h"
+#include "dialogs/TfrmUsers.h"
 #include "grid/GridLayout.h"
 #include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
@@ -220,10 +224,10 @@ void TfrmMain::FormCreate()
         // window stays open, empty, until the user closes it.
         pcMain->widget(0)->setEnabled(false);
         for (QAction* a : {ActAddStudent, ActEditStudent, ActDelStudent, ActAddPay, ActEditPay,
-                           ActDelPay, ActPrint, ActPrintReceipt, ActDebtors})
+                           ActDelPay, ActPrint, ActPrintReceipt, ActDebtors, ActHistory})
             a->setEnabled(false);
-        btnReferences->setEnabled(false);
-        btnBackup->setEnabled(false);
+        for (QPushButton* b : {btnReferences, btnBackup, btnUsers, btnAuditLog})
+            b->setEnabled(false);
         sBitBtn1->setEnabled(true);
         return;
     }
@@ -272,6 +276,14 @@ void TfrmMain::applyRights()
     gate(btnReferences, &AccessRights::references);
     gate(btnBackup, &AccessRights::backup);
     gate(sBitBtn1, &AccessRights::update);
+    gate(btnUsers, &AccessRights::accounts);
+    gate(btnAuditLog, &AccessRights::auditLog);
+    gate(ActHistory, &AccessRights::auditLog);
+    // A database the program could not bring up to date has no change log to show.
+    if (mdData->schemaVersion() < AuditSchema::kVersion) {
+        ActHistory->setEnabled(false);
+        btnAuditLog->setEnabled(false);
+    }
 }
 
 void TfrmMain::restoreFilter()
@@ -847,6 +859,23 @@ void TfrmMain::btnBackupClick()
     TfrmBackup::run(
         this, mdData->databasePath(), mdData->sessionParams(),
         QDir(mdData->backupsDir()).filePath(AutoBackup::fileName(QDate::currentDate())));
+}
+
+void TfrmMain::btnUsersClick()
+{
+    TfrmUsers::showUsers(this, *mdData);
+}
+
+void TfrmMain::btnAuditLogClick()
+{
+    TfrmAuditLog::showAuditLog(this, *mdData);
+}
+
+void TfrmMain::ActHistoryExecute()
+{
+    if (hasCurrentStudent())
+        TfrmHistory::showHistory(this, *mdData,
+                                 mdData->SQLStudents->value(QStringLiteral("ID")).toInt());
 }
 
 void TfrmMain::btnAboutClick()

@@ -102,6 +102,9 @@ class TfrmMain : public QMainWindow
     // The page "Настройка": the reference lists, a backup now, the program's particulars.
     void btnReferencesClick();
     void btnBackupClick();
+    void btnUsersClick();
+    void btnAuditLogClick();
+    void ActHistoryExecute();
     void btnAboutClick();
 
     // Components, named as the window knows them.
@@ -129,6 +132,8 @@ class TfrmMain : public QMainWindow
     QPushButton* sBitBtn1 = nullptr;
     QPushButton* btnReferences = nullptr;
     QPushButton* btnBackup = nullptr;
+    QPushButton* btnUsers = nullptr;
+    QPushButton* btnAuditLog = nullptr;
     QPushButton* btnAbout = nullptr;
     // The account and role of the session, in the status bar.
     QLabel* lblSessionUser = nullptr;
@@ -142,6 +147,7 @@ class TfrmMain : public QMainWindow
     QAction* ActDelPay = nullptr;
     QAction* ActPrint = nullptr;
     QAction* ActPrintReceipt = nullptr;
+    QAction* ActHistory = nullptr;
     QAction* ActDebtors = nullptr;
     // The payments register; made once the database is connected.
     PayRegisterPage* tsPayRegister = nullptr;

@@ -166,6 +166,8 @@ void TfrmMain::createActions()
          AppIcons::Print, QStringLiteral("Квитанция об оплате: печать или PDF")},
         {&ActDebtors, "ActDebtors", "Оплаты", QStringLiteral("Должники"), AppIcons::Print,
          QStringLiteral("Студенты с долгом по оплате обучения на дату")},
+        {&ActHistory, "ActHistory", "Студенты", QStringLiteral("История изменений"), AppIcons::Edit,
+         QStringLiteral("Кто и когда менял данные студента и его оплаты")},
     };
     for (const ActionDef& s : actionDefs) {
         auto* a = new QAction(AppIcons::image(s.image), s.caption, this);
@@ -184,6 +186,7 @@ void TfrmMain::createActions()
     connect(ActPrint, &QAction::triggered, this, &TfrmMain::ActPrintExecute);
     connect(ActPrintReceipt, &QAction::triggered, this, &TfrmMain::ActPrintReceiptExecute);
     connect(ActDebtors, &QAction::triggered, this, &TfrmMain::ActDebtorsExecute);
+    connect(ActHistory, &QAction::triggered, this, &TfrmMain::ActHistoryExecute);
 
     TimerFindName = new QTimer(this);
     TimerFindName->setObjectName(QStringLiteral("TimerFindName"));
@@ -373,6 +376,8 @@ void TfrmMain::buildStudentsPage(QWidget* page)
     sv->setContentsMargins(0, 0, 0, 0);
     ToolBar1 = commandBar(studentArea, "ToolBar1",
                           {ActAddStudent, ActEditStudent, ActDelStudent, ActPrint});
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(ActHistory);
     sv->addWidget(ToolBar1);
     auto* studentsBox = new QGroupBox(QStringLiteral("Студенты"), studentArea);
     auto* gv = new QVBoxLayout(studentsBox);
@@ -447,6 +452,9 @@ void TfrmMain::buildConfigPage(QWidget* page)
         {&btnReferences, "btnReferences", QStringLiteral("Справочники"),
          &TfrmMain::btnReferencesClick},
         {&btnBackup, "btnBackup", QStringLiteral("Резервная копия"), &TfrmMain::btnBackupClick},
+        {&btnUsers, "btnUsers", QStringLiteral("Пользователи"), &TfrmMain::btnUsersClick},
+        {&btnAuditLog, "btnAuditLog", QStringLiteral("Журнал изменений"),
+         &TfrmMain::btnAuditLogClick},
         {&btnAbout, "btnAbout", QStringLiteral("О программе"), &TfrmMain::btnAboutClick},
     };
     int y = 24;

@@ -18,6 +18,9 @@
 // the columns that changed; an update that changes nothing is not recorded.
 namespace AuditSchema {
 
+// The schema version from which the log is written.
+inline constexpr int kVersion = 6;
+
 // The audited tables; their key is ID.
 const QStringList& tables();
 

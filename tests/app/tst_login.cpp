@@ -298,12 +298,15 @@ class TestLogin : public QObject
         }
         for (QWidget* b :
              {static_cast<QWidget*>(w()->btnReferences), static_cast<QWidget*>(w()->btnBackup),
-              static_cast<QWidget*>(w()->sBitBtn1)}) {
+              static_cast<QWidget*>(w()->sBitBtn1), static_cast<QWidget*>(w()->btnUsers),
+              static_cast<QWidget*>(w()->btnAuditLog)}) {
             QVERIFY2(b->isEnabled() == administering, qPrintable(b->objectName()));
             QVERIFY(!b->isHidden());
             if (!administering)
                 QCOMPARE(b->toolTip(), QStringLiteral("Доступно роли: Администратор"));
         }
+        // The change log is the administrator's to read, a student's history included.
+        QCOMPARE(w()->ActHistory->isEnabled(), administering);
         // What is offered works: adding and editing stay for everyone.
         QVERIFY(w()->ActAddStudent->isEnabled());
         QVERIFY(w()->ActEditPay->isEnabled());

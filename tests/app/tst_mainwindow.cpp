@@ -9,6 +9,8 @@
 #include "data/TmdData.h"
 #include "dialogs/ReferenceNameDialog.h"
 #include "dialogs/TfrmEditPay.h"
+#include "dialogs/AuditEntriesModel.h"
+#include "dialogs/TfrmHistory.h"
 #include "dialogs/TfrmReferences.h"
 #include "dialogs/TfrmStudentData.h"
 #include "grid/TfrmEditTableProperties.h"
@@ -344,10 +346,10 @@ class TstMainWindow : public QObject
 
     void settingsPageButtons()
     {
-        const QList<QPair<QPushButton*, QString>> buttons{{w()->sBitBtn1, "Обновить программу"},
-                                                          {w()->btnReferences, "Справочники"},
-                                                          {w()->btnBackup, "Резервная копия"},
-                                                          {w()->btnAbout, "О программе"}};
+        const QList<QPair<QPushButton*, QString>> buttons{
+            {w()->sBitBtn1, "Обновить программу"},  {w()->btnReferences, "Справочники"},
+            {w()->btnBackup, "Резервная копия"},    {w()->btnUsers, "Пользователи"},
+            {w()->btnAuditLog, "Журнал изменений"}, {w()->btnAbout, "О программе"}};
         for (const auto& [button, caption] : buttons) {
             QCOMPARE(button->text(), caption);
             QVERIFY(button->isEnabled());
@@ -669,6 +671,27 @@ class TstMainWindow : public QObject
         });
         emit w()->DBGridEh1->dblClick();
         QCOMPARE(md()->SQLPays->state(), Dataset::State::Browse);
+
+        // The student's history tells of the payment added and deleted above, newest first.
+        QStringList history;
+        onNextModal([&history](QWidget* dlg) {
+            auto* window = qobject_cast<TfrmHistory*>(dlg);
+            QVERIFY(window);
+            QAbstractItemModel* m = window->model();
+            for (int r = 0; r < m->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < m->columnCount(); ++c)
+                    cells << m->index(r, c).data().toString();
+                history << cells.join('|');
+            }
+            window->reject();
+        });
+        w()->ActHistory->trigger();
+        QVERIFY2(history.size() >= 2, qPrintable(history.join('\n')));
+        QVERIFY2(history[0].contains(QStringLiteral("Удаление")) &&
+                     history[0].contains(QStringLiteral("Оплата от ") + date),
+                 qPrintable(history[0]));
+        QVERIFY2(history[1].contains(QStringLiteral("Добавление")), qPrintable(history[1]));
     }
 
     void paymentCommandsNeedAStudent()
