@@ -13,23 +13,30 @@ struct Measure
     const char* expression;
 };
 
-// Rouble sums are rounded to kopecks payment by payment, as the register shows them.
+// Rouble sums are rounded to kopecks payment by payment, as the register shows them. A product
+// beyond what the engine's exact numbers hold (another program may have stored such sums)
+// counts as no rouble sum (and a dollar total beyond it as nothing), as the payments grid
+// shows them, instead of failing the save.
+#define SV_RUB(part)                                                                               \
+    "iif(abs(cast(" part " as double precision)*%1KURS_BY_DAY) < 9.2e12, "                         \
+    "cast(" part "*%1KURS_BY_DAY as numeric(18,2)), null)"
 const Measure kMeasures[] = {
     {"PAY_COUNT", true, ""},
     {"STUDY_COUNT", true, "%1STUDY_PAY"},
     {"LIVE_COUNT", true, "%1LIVE_PAY"},
-    {"STUDY_RUB_COUNT", true, "%1STUDY_PAY*%1KURS_BY_DAY"},
-    {"LIVE_RUB_COUNT", true, "%1LIVE_PAY*%1KURS_BY_DAY"},
-    {"SUM_RUB_COUNT", true, "%1KURS_BY_DAY"},
+    {"STUDY_RUB_COUNT", true, SV_RUB("%1STUDY_PAY")},
+    {"LIVE_RUB_COUNT", true, SV_RUB("%1LIVE_PAY")},
+    {"SUM_RUB_COUNT", true, SV_RUB("coalesce(%1STUDY_PAY,0)") "+" SV_RUB("coalesce(%1LIVE_PAY,0)")},
     {"STUDY_PAY", false, "%1STUDY_PAY"},
     {"LIVE_PAY", false, "%1LIVE_PAY"},
-    {"SUM_PAY", false, "coalesce(%1STUDY_PAY,0)+coalesce(%1LIVE_PAY,0)"},
-    {"STUDY_PAY_RUB", false, "cast(%1STUDY_PAY*%1KURS_BY_DAY as numeric(18,2))"},
-    {"LIVE_PAY_RUB", false, "cast(%1LIVE_PAY*%1KURS_BY_DAY as numeric(18,2))"},
-    {"SUM_PAY_RUB", false,
-     "cast(coalesce(%1STUDY_PAY,0)*%1KURS_BY_DAY as numeric(18,2))+"
-     "cast(coalesce(%1LIVE_PAY,0)*%1KURS_BY_DAY as numeric(18,2))"},
+    {"SUM_PAY", false,
+     "iif(abs(cast(coalesce(%1STUDY_PAY,0) as double precision)+coalesce(%1LIVE_PAY,0)) < 9.2e16, "
+     "coalesce(%1STUDY_PAY,0)+coalesce(%1LIVE_PAY,0), null)"},
+    {"STUDY_PAY_RUB", false, SV_RUB("%1STUDY_PAY")},
+    {"LIVE_PAY_RUB", false, SV_RUB("%1LIVE_PAY")},
+    {"SUM_PAY_RUB", false, SV_RUB("coalesce(%1STUDY_PAY,0)") "+" SV_RUB("coalesce(%1LIVE_PAY,0)")},
 };
+#undef SV_RUB
 
 // Variables of the routines below are written ": NAME": the data layer would take ":NAME" for a
 // parameter of the statement that creates them.
