@@ -111,6 +111,8 @@ end)SQL")
     fixture.exec(QStringLiteral("set generator GEN_TBL_STUDENTS_ID to %1").arg(kStudents));
     fixture.exec(
         QStringLiteral("set generator GEN_TBL_PAYS_ID to %1").arg(kStudents * kPaysPerStudent));
+    // Each payment left a delta row of the kept sums; the program folds them now and then.
+    fixture.exec(QStringLiteral("execute procedure P_PAY_SUMS_FOLD"));
     fixture.tr.commit();
     std::printf("generated %d students, %d payments in %.1f s\n", kStudents,
                 kStudents * kPaysPerStudent, double(t.elapsed()) / 1000.0);
@@ -165,7 +167,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const Options o = parseOptions(app.arguments());
     if (o.showSql) {
-        std::printf("%s\n", BalanceQuery::balancesSql(true).toUtf8().constData());
+        std::printf("%s\n", BalanceQuery::balancesSql(true, true).toUtf8().constData());
         return 0;
     }
     QDir().mkpath(o.folder);
@@ -176,7 +178,23 @@ int main(int argc, char** argv)
     TmdData md(o.folder);
     md.connectAndStart();
     md.openFilterLists();
-    const QString sql = BalanceQuery::balancesSql(true);
+    // The statement over the kept sums, and the one over the payments as before them.
+    const QString sql = BalanceQuery::balancesSql(true, true);
+    const QString paymentsSql = BalanceQuery::balancesSql(true, false);
+    auto rawFetch = [&](const QString& text, const StudentFilter& filter) {
+        SqlStatement st;
+        st.setDatabase(md.DB);
+        st.setTransaction(md.Tr);
+        st.setSql(text);
+        bindFilter(st, filter);
+        st.openCursor();
+        QByteArray msg;
+        int n = 0;
+        while (st.fetchRaw(msg))
+            ++n;
+        st.close();
+        return n;
+    };
 
     StudentFilter faculty;
     faculty.faculty = 3;
@@ -184,20 +202,10 @@ int main(int argc, char** argv)
          {std::pair<const char*, StudentFilter>{"whole register", StudentFilter()},
           std::pair<const char*, StudentFilter>{"one faculty", faculty}}) {
         std::printf("-- %s, %d runs\n", name, o.runs);
-        report("raw fetch of the statement (reference)", measure(o.runs, [&] {
-                   SqlStatement st;
-                   st.setDatabase(md.DB);
-                   st.setTransaction(md.Tr);
-                   st.setSql(sql);
-                   bindFilter(st, filter);
-                   st.openCursor();
-                   QByteArray msg;
-                   int n = 0;
-                   while (st.fetchRaw(msg))
-                       ++n;
-                   st.close();
-                   return n;
-               }));
+        report("raw fetch of the statement (reference)",
+               measure(o.runs, [&] { return rawFetch(sql, filter); }));
+        report("raw fetch over the payments (before)",
+               measure(o.runs, [&] { return rawFetch(paymentsSql, filter); }));
         report("first screen (30 rows decoded)", measure(o.runs, [&] {
                    SqlStatement st;
                    st.setDatabase(md.DB);
@@ -215,7 +223,7 @@ int main(int argc, char** argv)
                    return n;
                }));
         report("whole list (BalanceQuery::debtors)", measure(o.runs, [&] {
-                   return int(BalanceQuery(md.DB, md.Tr).debtors(kOn, filter).size());
+                   return int(BalanceQuery(md.DB, md.Tr, true).debtors(kOn, filter).size());
                }));
     }
     TfrmDebtors window(&md);

@@ -128,6 +128,11 @@ end)SQL")
                      .arg(kPayments)
                      .arg(kStudents));
     std::printf("  %d payments: %.1f s\n", kPayments, msSince(t) / 1000);
+    std::fflush(stdout);
+    // Each payment left a delta row of the kept sums; the program folds them now and then.
+    t.restart();
+    fixture.exec(QStringLiteral("execute procedure P_PAY_SUMS_FOLD"));
+    std::printf("  sums folded: %.1f s\n", msSince(t) / 1000);
     fixture.exec(
         QStringLiteral("alter sequence GEN_TBL_STUDENTS_ID restart with %1").arg(kStudents));
     fixture.exec(QStringLiteral("alter sequence GEN_TBL_PAYS_ID restart with %1").arg(kPayments));
@@ -248,6 +253,10 @@ std::vector<Scenario> scenarios()
         {"year, every payment",
          [](PayRegisterPage& p) { setPeriod(p, QDate(2021, 1, 1), QDate(2021, 1, 31)); },
          [](PayRegisterPage& p) { p.edtPayDateTo->setDate(QDate(2021, 12, 31)); }},
+        // Whole months from the kept sums, the edge days from the payments.
+        {"15th to 14th, every paymt",
+         [](PayRegisterPage& p) { setPeriod(p, QDate(2021, 1, 15), QDate(2021, 1, 31)); },
+         [](PayRegisterPage& p) { p.edtPayDateTo->setDate(QDate(2021, 12, 14)); }},
         {"all time, every payment",
          [](PayRegisterPage& p) { setPeriod(p, QDate(), QDate(2019, 1, 31)); },
          [](PayRegisterPage& p) { p.edtPayDateTo->setDate(QDate()); }},
@@ -279,11 +288,11 @@ void run(const Options& o)
     auto paintGrid = [&] { page.DBGridPayRegister->view()->viewport()->repaint(); };
 
     std::printf("\nmedian of %d runs, ms      page read, painted | raw %d rows | ratios || "
-                "page sums | raw sums | ratio | payments\n",
+                "page sums | raw sums | ratio | raw sums over the payments | payments\n",
                 o.runs, kScreenRows);
     for (const Scenario& s : scenarios()) {
         resetFilter(page);
-        std::vector<double> read, screen, rawScreen, sums, rawSums;
+        std::vector<double> read, screen, rawScreen, sums, rawSums, rawPaySums;
         for (int r = 0; r < o.runs; ++r) {
             s.prepare(page);
             settle();
@@ -298,30 +307,35 @@ void run(const Options& o)
             sums.push_back(msSince(t));
             const PayRegisterFilter f = page.filter();
             rawScreen.push_back(rawFetch(md, PayRegisterQuery::listSql(f), f, kScreenRows));
-            rawSums.push_back(rawFetch(md, PayRegisterQuery::totalsSql(f), f, 0));
+            rawSums.push_back(rawFetch(
+                md, PayRegisterQuery::totalsSql(f, PayRegisterQuery::sumsSource(f, true)), f, 0));
+            rawPaySums.push_back(rawFetch(md, PayRegisterQuery::totalsSql(f), f, 0));
         }
         const QString count = page.PayRegisterTotals->text(QStringLiteral("FAMILY_STUDENT"));
         const double a0 = median(read), a = median(screen), b = median(rawScreen), c = median(sums),
-                     d = median(rawSums);
-        std::printf("%-26s %7.1f %7.1f | %7.1f | %4.2f %4.2f || %7.1f | %7.1f | %4.2f | %s\n",
-                    s.name, a0, a, b, a0 / b, a / b, c, d, c / d, qPrintable(count));
+                     d = median(rawSums), e = median(rawPaySums);
+        std::printf("%-26s %7.1f %7.1f | %7.1f | %4.2f %4.2f || %7.1f | %7.1f | %4.2f | %7.1f | "
+                    "%s\n",
+                    s.name, a0, a, b, a0 / b, a / b, c, d, c / d, e, qPrintable(count));
     }
 
     std::printf("\nmedian of %d runs, ms      page grouping | raw groups + total | ratio | "
-                "groups\n",
+                "raw over the payments | groups\n",
                 o.runs);
     const struct
     {
         const char* name;
         QDate from, to;
     } periods[] = {{"month", kMonthFrom, kMonthTo},
-                   {"year", QDate(2021, 1, 1), QDate(2021, 12, 31)}};
+                   {"year", QDate(2021, 1, 1), QDate(2021, 12, 31)},
+                   {"15th-14th", QDate(2021, 1, 15), QDate(2021, 12, 14)},
+                   {"all time", QDate(), QDate()}};
     for (const auto& period : periods) {
         for (int g = 1; g < page.cbPayGroup->count(); ++g) {
             resetFilter(page);
             setPeriod(page, period.from, period.to);
             settle();
-            std::vector<double> grouped, raw;
+            std::vector<double> grouped, raw, rawPays;
             int groups = 0;
             for (int r = 0; r < o.runs; ++r) {
                 page.cbPayGroup->setCurrentIndex(0);
@@ -332,13 +346,17 @@ void run(const Options& o)
                 page.DBGridPayGroups->view()->viewport()->repaint();
                 grouped.push_back(msSince(t));
                 const PayRegisterFilter f = page.filter();
-                raw.push_back(
-                    rawFetch(md, PayRegisterQuery::groupsSql(f, page.grouping()), f, 0, &groups) +
+                const auto source = PayRegisterQuery::sumsSource(f, true);
+                raw.push_back(rawFetch(md, PayRegisterQuery::groupsSql(f, page.grouping(), source),
+                                       f, 0, &groups) +
+                              rawFetch(md, PayRegisterQuery::totalsSql(f, source), f, 0));
+                rawPays.push_back(
+                    rawFetch(md, PayRegisterQuery::groupsSql(f, page.grouping()), f, 0) +
                     rawFetch(md, PayRegisterQuery::totalsSql(f), f, 0));
             }
-            const double a = median(grouped), b = median(raw);
-            std::printf("%-9s %-16s %8.1f | %8.1f | %4.2f | %d\n", period.name,
-                        qPrintable(page.cbPayGroup->itemText(g)), a, b, a / b, groups);
+            const double a = median(grouped), b = median(raw), c = median(rawPays);
+            std::printf("%-9s %-16s %8.1f | %8.1f | %4.2f | %8.1f | %d\n", period.name,
+                        qPrintable(page.cbPayGroup->itemText(g)), a, b, a / b, c, groups);
         }
     }
 }
