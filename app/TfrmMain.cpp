@@ -425,16 +425,15 @@ void TfrmMain::FormClose()
 
 void TfrmMain::makeDailyBackup()
 {
-    // The engine makes backups for its administrator and the database's owner only: anyone
-    // else would be refused at every close.
-    if (mdData->session().role() != AccessRole::Full) {
-        qCInfo(lcDb).noquote() << "no daily backup: made when the administrator or the "
-                                  "database's owner closes the program";
+    // Anyone the engine would refuse a backup would hear so at every close.
+    if (!mdData->session().mayBackUp()) {
+        qCInfo(lcDb).noquote() << "no daily backup: made when an administrator closes the "
+                                  "program";
         return;
     }
     const AutoBackup::Outcome outcome = AutoBackup::runIfDue(
         mdData->databasePath(), mdData->backupsDir(), mdData->intSetting(Settings::BackupKeep),
-        QDate::currentDate(), mdData->sessionParams());
+        QDate::currentDate(), mdData->backupParams());
     // Logged either way; a clerk closing for the day also hears that it failed.
     if (outcome.result == AutoBackup::Result::Failed)
         reportError(QStringLiteral("Ежедневная резервная копия не сделана.\n") + outcome.message);
@@ -857,7 +856,7 @@ void TfrmMain::btnReferencesClick()
 void TfrmMain::btnBackupClick()
 {
     TfrmBackup::run(
-        this, mdData->databasePath(), mdData->sessionParams(),
+        this, mdData->databasePath(), mdData->backupParams(),
         QDir(mdData->backupsDir()).filePath(AutoBackup::fileName(QDate::currentDate())));
 }
 

@@ -15,7 +15,10 @@ QString sessionSql()
                           " where RDB$RELATION_NAME = 'RDB$DATABASE'), "
                           "(select count(*) from RDB$USER_PRIVILEGES "
                           " where RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8 "
-                          " and RDB$RELATION_NAME in ('%1')) "
+                          " and RDB$RELATION_NAME in ('%1')), "
+                          "(select count(*) from RDB$USER_PRIVILEGES "
+                          " where RDB$PRIVILEGE = 'M' and RDB$USER_TYPE = 8 "
+                          " and RDB$RELATION_NAME = 'RDB$ADMIN' and RDB$USER = CURRENT_USER) "
                           "from RDB$DATABASE")
         .arg(AccessRoles::sqlNames().join(QStringLiteral("', '")));
 }
@@ -39,6 +42,7 @@ SessionAccess SessionAccess::read(Database& db)
     const QString role = st.value(1).toString().toUpper();
     const QString owner = st.value(2).toString();
     const bool accounts = st.value(3).toLongLong() > 0;
+    s.m_holdsAdminRole = st.value(4).toLongLong() > 0;
     st.close();
     tr.commit();
 
@@ -48,6 +52,16 @@ SessionAccess SessionAccess::read(Database& db)
     s.m_role = full ? std::optional<AccessRole>(AccessRole::Full) : AccessRoles::fromSqlName(role);
     s.m_rights = AccessRights::of(s.role());
     return s;
+}
+
+bool SessionAccess::backsUpAsAdmin() const
+{
+    return m_holdsAdminRole && m_role == AccessRole::Admin;
+}
+
+bool SessionAccess::mayBackUp() const
+{
+    return m_role == AccessRole::Full || backsUpAsAdmin();
 }
 
 QString SessionAccess::caption() const

@@ -25,6 +25,13 @@ class SessionAccess
     // False for an account connected without one of the program's roles.
     bool hasRole() const { return m_role.has_value(); }
     const AccessRights& rights() const { return m_rights; }
+    // The engine backs up a database for its administrator, its owner and role RDB$ADMIN
+    // only. The program's administrator accounts hold that role in the database besides their
+    // own, and the backups of such a session take it.
+    bool backsUpAsAdmin() const;
+    // Whether a backup made in this session's name would be let through (the daily one at
+    // close is made only then).
+    bool mayBackUp() const;
     // "ivanova · Кассир", for the status bar; empty before any connection.
     QString caption() const;
 
@@ -36,4 +43,5 @@ class SessionAccess
     QString m_user;
     std::optional<AccessRole> m_role = AccessRole::Full;
     AccessRights m_rights;
+    bool m_holdsAdminRole = false;
 };

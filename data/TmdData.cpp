@@ -53,6 +53,15 @@ void TmdData::setCredentials(const Credentials& credentials)
     DB->setParams(sessionParams());
 }
 
+QStringList TmdData::backupParams() const
+{
+    if (!m_session.backsUpAsAdmin())
+        return sessionParams();
+    Credentials admin = m_credentials;
+    admin.setRole(QStringLiteral("RDB$ADMIN"));
+    return admin.connectionParams();
+}
+
 Dataset* TmdData::makeList(const QString& name, const char* sql, const QString& sourceName,
                            DataSource*& source)
 {

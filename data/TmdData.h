@@ -77,6 +77,9 @@ class TmdData : public QObject
     const Credentials& credentials() const { return m_credentials; }
     // The connection parameter lines of the run's account.
     QStringList sessionParams() const { return m_credentials.connectionParams(); }
+    // The same for the backup service: under role RDB$ADMIN for an administrator's session
+    // (see SessionAccess::backsUpAsAdmin).
+    QStringList backupParams() const;
 
     // Connects DB (the name is set right before), brings an older schema up to date, reads who
     // the session is and starts Tr.

@@ -280,7 +280,7 @@ Reply parseReply(const QByteArray& buffer)
 
 // The database at location, attached, or nothing when it cannot be.
 FbRef<IAttachment> attachQuietly(const QString& location, const QByteArray& user,
-                                 const QByteArray& password)
+                                 const QByteArray& password, const QByteArray& role)
 {
     const QByteArray name = location.toUtf8();
     try {
@@ -290,6 +290,8 @@ FbRef<IAttachment> attachQuietly(const QString& location, const QByteArray& user
             dpb->insertTag(st, isc_dpb_utf8_filename);
             dpb->insertString(st, isc_dpb_user_name, user.constData());
             dpb->insertString(st, isc_dpb_password, password.constData());
+            if (!role.isEmpty())
+                dpb->insertString(st, isc_dpb_sql_role_name, role.constData());
             return FbClient::dispatcher()->attachDatabase(
                 st, name.constData(), dpb->getBufferLength(st), dpb->getBuffer(st));
         }));
@@ -309,9 +311,10 @@ void detachQuietly(FbRef<IAttachment>& att)
         att.reset();
 }
 
-bool databaseExists(const QString& location, const QByteArray& user, const QByteArray& password)
+bool databaseExists(const QString& location, const QByteArray& user, const QByteArray& password,
+                    const QByteArray& role)
 {
-    FbRef<IAttachment> att = attachQuietly(location, user, password);
+    FbRef<IAttachment> att = attachQuietly(location, user, password, role);
     const bool exists = bool(att);
     detachQuietly(att);
     return exists;
@@ -319,9 +322,9 @@ bool databaseExists(const QString& location, const QByteArray& user, const QByte
 
 // The size of a database on a server (its allocated pages), or 0 when it cannot be asked.
 qint64 serverDatabaseBytes(const QString& location, const QByteArray& user,
-                           const QByteArray& password)
+                           const QByteArray& password, const QByteArray& role)
 {
-    FbRef<IAttachment> att = attachQuietly(location, user, password);
+    FbRef<IAttachment> att = attachQuietly(location, user, password, role);
     if (!att)
         return 0;
     const unsigned char items[] = {isc_info_page_size, isc_info_allocation, isc_info_end};
@@ -355,9 +358,10 @@ qint64 serverDatabaseBytes(const QString& location, const QByteArray& user,
 }
 
 // What a failed restore on a server left there goes again.
-void dropQuietly(const QString& location, const QByteArray& user, const QByteArray& password)
+void dropQuietly(const QString& location, const QByteArray& user, const QByteArray& password,
+                 const QByteArray& role)
 {
-    FbRef<IAttachment> att = attachQuietly(location, user, password);
+    FbRef<IAttachment> att = attachQuietly(location, user, password, role);
     if (!att)
         return;
     try {
@@ -400,7 +404,8 @@ struct BackupService::Location
 class BackupService::Session
 {
   public:
-    Session(const QByteArray& service, const QByteArray& user, const QByteArray& password)
+    Session(const QByteArray& service, const QByteArray& user, const QByteArray& password,
+            const QByteArray& role)
     {
         m_inProcess = !service.contains(':');
         m_service.reset(FbClient::call([&](ThrowStatusWrapper* st) {
@@ -408,6 +413,8 @@ class BackupService::Session
                 FbClient::util()->getXpbBuilder(st, IXpbBuilder::SPB_ATTACH, nullptr, 0));
             spb->insertString(st, isc_spb_user_name, user.constData());
             spb->insertString(st, isc_spb_password, password.constData());
+            if (!role.isEmpty())
+                spb->insertString(st, isc_spb_sql_role_name, role.constData());
             // File names travel as UTF-8, whatever the engine's system character set.
             spb->insertTag(st, isc_spb_utf8_filename);
             return FbClient::dispatcher()->attachServiceManager(
@@ -480,6 +487,8 @@ BackupService::BackupService(const QStringList& connectionParams)
             m_user = value;
         else if (name == QLatin1String("password"))
             m_password = value;
+        else if (name == QLatin1String("sql_role_name") || name == QLatin1String("role"))
+            m_role = value;
     }
 }
 
@@ -526,7 +535,7 @@ void BackupService::backupHere(const Location& db, const QString& file) const
     const qint64 total = QFileInfo(db.name).size();
     const QByteArray partName = part.path().toUtf8();
     try {
-        Session session(db.service, m_user, m_password);
+        Session session(db.service, m_user, m_password, m_role);
         session.start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
             spb->insertTag(st, isc_action_svc_backup);
             spb->insertString(st, isc_spb_dbname, db.path.constData());
@@ -554,10 +563,10 @@ void BackupService::backupHere(const Location& db, const QString& file) const
 void BackupService::backupFromServer(const Location& db, const QString& file) const
 {
     PartFile part(file);
-    const qint64 total = serverDatabaseBytes(db.name, m_user, m_password);
+    const qint64 total = serverDatabaseBytes(db.name, m_user, m_password, m_role);
     qint64 done = 0;
     try {
-        Session session(db.service, m_user, m_password);
+        Session session(db.service, m_user, m_password, m_role);
         session.start([&](ThrowStatusWrapper* st, IXpbBuilder* spb) {
             spb->insertTag(st, isc_action_svc_backup);
             spb->insertString(st, isc_spb_dbname, db.path.constData());
@@ -606,7 +615,7 @@ void BackupService::restoreHere(const QString& file, const QString& target) cons
     part.release();
     const Location at = Location::of(part.path());
     try {
-        Session session(at.service, m_user, m_password);
+        Session session(at.service, m_user, m_password, m_role);
         sendBackup(session, file, at);
     } catch (const BackupError&) {
         throw;
@@ -619,19 +628,19 @@ void BackupService::restoreHere(const QString& file, const QString& target) cons
 void BackupService::restoreToServer(const QString& file, const Location& target) const
 {
     // Checked here for a message of our own; the engine refuses an existing target as well.
-    if (databaseExists(target.name, m_user, m_password))
+    if (databaseExists(target.name, m_user, m_password, m_role))
         throw BackupError(Reason::TargetExists, target.name, QStringLiteral("exists"));
     try {
-        Session session(target.service, m_user, m_password);
+        Session session(target.service, m_user, m_password, m_role);
         sendBackup(session, file, target);
     } catch (const BackupError& e) {
         if (e.reason() != Reason::TargetExists)
-            dropQuietly(target.name, m_user, m_password);
+            dropQuietly(target.name, m_user, m_password, m_role);
         throw;
     } catch (const DbError& e) {
         BackupError error = engineError(e, target.name);
         if (error.reason() != Reason::TargetExists)
-            dropQuietly(target.name, m_user, m_password);
+            dropQuietly(target.name, m_user, m_password, m_role);
         throw error;
     }
 }

@@ -63,6 +63,9 @@ class BackupService
 
     QByteArray m_user;
     QByteArray m_password;
+    // The SQL role the service works under (RDB$ADMIN lets an administrator account back up
+    // a database it does not own); empty for none.
+    QByteArray m_role;
     ProgressHandler m_progress;
     const std::atomic_bool* m_cancel = nullptr;
 };

@@ -276,7 +276,9 @@ class TestLogin : public QObject
         const NoAccountInEnvironment noAccount;
         grantRoles({{QStringLiteral("IVANOVA"), {QStringLiteral("SELVORA_CLERK")}},
                     {QStringLiteral("PETROVA"), {QStringLiteral("SELVORA_ACCOUNTANT")}},
-                    {QStringLiteral("SIDOROV"), {QStringLiteral("SELVORA_ADMIN")}}});
+                    // As the program makes administrator accounts: with RDB$ADMIN for backups.
+                    {QStringLiteral("SIDOROV"),
+                     {QStringLiteral("SELVORA_ADMIN"), QStringLiteral("RDB$ADMIN")}}});
         LoginAnswer answer;
         answer.user = user;
         start(&answer);
@@ -305,6 +307,11 @@ class TestLogin : public QObject
             if (!administering)
                 QCOMPARE(b->toolTip(), QStringLiteral("Доступно роли: Администратор"));
         }
+        // An administrator's backups go under role RDB$ADMIN, which the engine needs from an
+        // account that does not own the database; the others make none at close.
+        QCOMPARE(w()->data()->backupParams().contains(QStringLiteral("sql_role_name=RDB$ADMIN")),
+                 administering);
+        QCOMPARE(w()->data()->session().mayBackUp(), administering);
         // The change log is the administrator's to read, a student's history included.
         QCOMPARE(w()->ActHistory->isEnabled(), administering);
         // What is offered works: adding and editing stay for everyone.

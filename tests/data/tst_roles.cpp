@@ -3,12 +3,16 @@
 
 #include "data/Accounts.h"
 #include "db/DatabaseCreator.h"
+#include "platform/core/BackupError.h"
+#include "platform/core/BackupService.h"
 #include "platform/core/DbError.h"
 #include "platform/core/EngineLock.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -418,6 +422,19 @@ void tst_roles::administratorMadeByTheToolManagesAccounts()
     const Run list = users({QStringLiteral("list")}, {}, admin, QStringLiteral("adm1"));
     QCOMPARE(list.exitCode, 0);
     QVERIFY2(list.out.contains(clerk + QStringLiteral("\tКассир")), qPrintable(list.out));
+
+    // The administrator backs up a database it does not own under role RDB$ADMIN, as the
+    // program's backup does for an administrator's session; without it the engine refuses.
+    QTemporaryDir backups;
+    const QStringList adminLines{QStringLiteral("user_name=") + admin,
+                                 QStringLiteral("password=adm1")};
+    QVERIFY_THROWS_EXCEPTION(
+        BackupError,
+        BackupService(adminLines).backup(m_db->path(), backups.filePath(QStringLiteral("a.fbk"))));
+    const QString file = backups.filePath(QStringLiteral("b.fbk"));
+    BackupService(adminLines + QStringList{QStringLiteral("sql_role_name=RDB$ADMIN")})
+        .backup(m_db->path(), file);
+    QVERIFY(QFileInfo(file).size() > 0);
 
     // A clerk may not make accounts: the engine says so.
     const Run refused =
