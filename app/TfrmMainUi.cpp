@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -187,6 +188,8 @@ void TfrmMain::createActions()
     connect(ActPrintReceipt, &QAction::triggered, this, &TfrmMain::ActPrintReceiptExecute);
     connect(ActDebtors, &QAction::triggered, this, &TfrmMain::ActDebtorsExecute);
     connect(ActHistory, &QAction::triggered, this, &TfrmMain::ActHistoryExecute);
+    // Not a command of the list's image set: the style's own picture for details.
+    ActHistory->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
 
     TimerFindName = new QTimer(this);
     TimerFindName->setObjectName(QStringLiteral("TimerFindName"));
