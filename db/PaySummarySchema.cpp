@@ -92,10 +92,13 @@ QString monthKey(const QString& prefix)
 }
 
 // A payment's row under its student's current faculty, country and course (read into F, C, K).
+// The student's row is locked: a change of the student's faculty, country or course made at the
+// same time, or in an edit begun before this payment was saved, then conflicts with it instead
+// of moving the student's sums without this payment.
 QString paymentDelta(const QString& row, const QString& sign)
 {
     return QStringLiteral("    SELECT FACULTY_ID, COUNTRY_ID, NUM_KURS FROM TBL_STUDENTS\n"
-                          "      WHERE ID = %1.STUDENT_ID INTO F, C, K;\n"
+                          "      WHERE ID = %1.STUDENT_ID WITH LOCK INTO F, C, K;\n"
                           "    INSERT INTO TBL_PAY_SUMS (%2)\n"
                           "      VALUES (1, %3, : F, : C, : K, %1.PAY_FROM_ID, %4);\n"
                           "    INSERT INTO TBL_STUDENT_PAID (IS_DELTA, STUDENT_ID, STUDY_PAY, "

@@ -81,6 +81,12 @@ ConflictingSave::Outcome ConflictingSave::post()
                     continue;
                 return Outcome::StillEditing;
             }
+            // A newer version with the same values (a payment saved for this student locks
+            // its row meanwhile): there is nothing to choose between.
+            if (sameAsWhenEditingBegan()) {
+                m_ds->rebaseEdit();
+                continue;
+            }
             switch (askAboutNewerVersion()) {
             case TfrmConflict::Choice::SaveMine:
                 m_ds->rebaseEdit();
@@ -94,6 +100,12 @@ ConflictingSave::Outcome ConflictingSave::post()
             }
         }
     }
+}
+
+bool ConflictingSave::sameAsWhenEditingBegan()
+{
+    const QVector<QVariant> theirs = m_ds->committedValues();
+    return !theirs.isEmpty() && theirs == m_ds->editStartValues();
 }
 
 bool ConflictingSave::askToRetry(const TransactionOwner& owner)

@@ -44,6 +44,8 @@ class ConflictingSave
         QHash<QString, QString> names;
     };
 
+    // Whether the row as committed now holds what it held when the edit began.
+    bool sameAsWhenEditingBegan();
     bool askToRetry(const TransactionOwner& owner);
     TfrmConflict::Choice askAboutNewerVersion();
     QList<TfrmConflict::Change> changes();

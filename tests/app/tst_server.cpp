@@ -373,6 +373,29 @@ class TstServer : public QObject
         QCOMPARE(s->asString("FAMILY_STUDENT") + "/" + s->asString("NAME_STUDENT"), stored);
     }
 
+    // A payment saved for the student while the card is open locks the student's row but
+    // changes none of its fields: the card saves without asking anything.
+    void paymentSavedWhileTheCardIsOpenAsksNothing()
+    {
+        startA();
+        QVERIFY(m_a->md()->SQLStudents->locate("ID", 1));
+        TfrmConflict::clearChoices();
+        // Were the choice asked for, the card would stay open and nothing be saved.
+        TfrmConflict::setNextChoice(TfrmConflict::Choice::KeepEditing);
+        onNextModal([&](QWidget* card) {
+            m_db->exec(QStringLiteral("INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY) "
+                                      "VALUES (1, '2026-12-01', 5)"));
+            m_a->md()->SQLStudents->setValue(QStringLiteral("FAMILY_STUDENT"), "Второв");
+            static_cast<QDialog*>(card)->accept();
+        });
+        m_a->main->ActEditStudent->trigger();
+        QCOMPARE(m_a->md()->SQLStudents->state(), Dataset::State::Browse);
+        QCOMPARE(readBack(m_db->path(), "select family_student from tbl_students where id = 1")
+                     .toString(),
+                 QStringLiteral("Второв"));
+        TfrmConflict::clearChoices();
+    }
+
     // The choice shown for real: the two versions side by side, named as the editors name them.
     void conflictShowsBothVersions()
     {

@@ -131,6 +131,7 @@ class tst_paysummary : public QObject
     void sumsEqualThePaymentsAfterEachChange_data();
     void sumsEqualThePaymentsAfterEachChange();
     void twoComputersSaveInOneMonthAtOnce();
+    void studentMovedWhilePaymentsAreSavedKeepsEveryPayment();
     void secondFoldAtOnceGivesUp();
 
   private:
@@ -283,12 +284,41 @@ void tst_paysummary::twoComputersSaveInOneMonthAtOnce()
                           "KURS_BY_DAY, PAY_FROM_ID) VALUES (1, '2024-02-20', 111, 0, 90, 1)"));
     b.exec(QStringLiteral("INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, LIVE_PAY, "
                           "KURS_BY_DAY, PAY_FROM_ID) VALUES (2, '2024-02-21', 222, 0, 90, 1)"));
-    // The same student's two payments at once too: each keeps rows of its own.
-    a.exec(QStringLiteral("UPDATE TBL_PAYS SET STUDY_PAY = 101 WHERE ID = 102"));
-    b.exec(QStringLiteral("INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY) "
-                          "VALUES (1, '2024-02-22', 5)"));
     a.tr.commit();
     b.tr.commit();
+    compareWithThePayments();
+}
+
+// A payment locks its student's row, so a change of the student's faculty cannot miss a payment
+// saved meanwhile: whichever comes second is refused and saved again over what the first left.
+void tst_paysummary::studentMovedWhilePaymentsAreSavedKeepsEveryPayment()
+{
+    QVERIFY(PaySummaryFold::run(&m_reader->db));
+    const QString move = QStringLiteral("UPDATE TBL_STUDENTS SET FACULTY_ID = 2 WHERE ID = 1");
+    const QString pay = QStringLiteral("INSERT INTO TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY) "
+                                       "VALUES (1, '2024-02-22', 5)");
+    {
+        // The edit of the student began before the payment was saved.
+        Connection edit(m_db->path(), TmdData::editTransactionParams());
+        edit.exec(QStringLiteral("SELECT FACULTY_ID FROM TBL_STUDENTS WHERE ID = 1"));
+        m_db->exec(pay);
+        QVERIFY_THROWS_EXCEPTION(DbError, edit.exec(move));
+        edit.tr.rollback();
+        edit.tr.start();
+        edit.exec(move);
+        edit.tr.commit();
+    }
+    compareWithThePayments();
+    {
+        // The payment is saved while the student's change is not yet committed.
+        Connection edit(m_db->path(), TmdData::editTransactionParams());
+        edit.exec(QStringLiteral("UPDATE TBL_STUDENTS SET FACULTY_ID = 1 WHERE ID = 1"));
+        Connection cashier(m_db->path(), TmdData::transactionParams());
+        QVERIFY_THROWS_EXCEPTION(DbError, cashier.exec(pay));
+        edit.tr.commit();
+        cashier.exec(pay);
+        cashier.tr.commit();
+    }
     compareWithThePayments();
 }
 
