@@ -25,6 +25,28 @@ QString yearsBegunBy(const QString& x, const QString& from)
         .arg(x, from, k);
 }
 
+// Both statements' students: the filter, one row per student, the faculty's name, the order.
+QString studentsOfTheFilter(bool debtorsOnly)
+{
+    return QStringLiteral(R"SQL(    %1
+    ((:FACULTY_ID=0) or (:FACULTY_ID=TS.FACULTY_ID)) and
+    ((:COUNTRY_ID=0) or (:COUNTRY_ID=TS.COUNTRY_ID)) and
+    ((:NO_COURSE=1 and TS.NUM_KURS is null) or
+     (:NO_COURSE=0 and ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))))
+  group by
+    TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
+    TS.NUM_DOGOVOR
+) A
+left join TBL_FACULTIES TF on TF.ID = A.FACULTY_ID
+%2)SQL")
+        .arg(debtorsOnly
+                 ? QStringLiteral("TS.DOGOVOR_FROM is not null and TS.SUM_BY_YEAR is not null and")
+                 : QString(),
+             debtorsOnly ? QStringLiteral("where A.DUE_CENTS > A.PAID_CENTS\n"
+                                          "order by 10 desc, 2, 3, 4, 1")
+                         : QStringLiteral("order by 1"));
+}
+
 // The statement over the payments themselves.
 QString paymentsSql(bool debtorsOnly)
 {
@@ -61,24 +83,8 @@ from (
   from TBL_STUDENTS TS
   cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
   where
-    %2
-    ((:FACULTY_ID=0) or (:FACULTY_ID=TS.FACULTY_ID)) and
-    ((:COUNTRY_ID=0) or (:COUNTRY_ID=TS.COUNTRY_ID)) and
-    ((:NO_COURSE=1 and TS.NUM_KURS is null) or
-     (:NO_COURSE=0 and ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))))
-  group by
-    TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
-    TS.NUM_DOGOVOR
-) A
-left join TBL_FACULTIES TF on TF.ID = A.FACULTY_ID
-%3)SQL")
-        .arg(due,
-             debtorsOnly
-                 ? QStringLiteral("TS.DOGOVOR_FROM is not null and TS.SUM_BY_YEAR is not null and")
-                 : QString(),
-             debtorsOnly ? QStringLiteral("where A.DUE_CENTS > A.PAID_CENTS\n"
-                                          "order by 10 desc, 2, 3, 4, 1")
-                         : QStringLiteral("order by 1"));
+%2)SQL")
+        .arg(due, studentsOfTheFilter(debtorsOnly));
 }
 
 // The statement over the kept sums: one row of TBL_STUDENT_PAID per student after a fold,
@@ -121,24 +127,8 @@ from (
   cross join (select cast(:ON_DATE as date) as D from RDB$DATABASE) Q
   left join TBL_STUDENT_PAID P on P.STUDENT_ID = TS.ID
   where
-    %2
-    ((:FACULTY_ID=0) or (:FACULTY_ID=TS.FACULTY_ID)) and
-    ((:COUNTRY_ID=0) or (:COUNTRY_ID=TS.COUNTRY_ID)) and
-    ((:NO_COURSE=1 and TS.NUM_KURS is null) or
-     (:NO_COURSE=0 and ((:ID_COURSE=-1) or (:ID_COURSE=TS.NUM_KURS))))
-  group by
-    TS.ID, TS.FAMILY_STUDENT, TS.NAME_STUDENT, TS.SEC_NAME_STUDENT, TS.FACULTY_ID, TS.NUM_KURS,
-    TS.NUM_DOGOVOR
-) A
-left join TBL_FACULTIES TF on TF.ID = A.FACULTY_ID
-%3)SQL")
-        .arg(due,
-             debtorsOnly
-                 ? QStringLiteral("TS.DOGOVOR_FROM is not null and TS.SUM_BY_YEAR is not null and")
-                 : QString(),
-             debtorsOnly ? QStringLiteral("where A.DUE_CENTS > A.PAID_CENTS\n"
-                                          "order by 10 desc, 2, 3, 4, 1")
-                         : QStringLiteral("order by 1"));
+%2)SQL")
+        .arg(due, studentsOfTheFilter(debtorsOnly));
 }
 
 } // namespace
