@@ -223,5 +223,8 @@ QHash<QString, QHash<QString, QString>> AuditQuery::keyNames() const
             map.insert(st.value(0).toString(), st.value(1).toString());
         st.close();
     }
+    // A payment's source 0 is no source at all, named as the register names it.
+    names[QStringLiteral("PAY_FROM_ID")].insert(QStringLiteral("0"),
+                                                QStringLiteral("<без источника>"));
     return names;
 }

@@ -392,6 +392,12 @@ void tst_audit::changeLinesNameKeysAndCaptions()
     const QStringList lines = AuditText::changeLines(e, AuditQuery(&m_c->db).keyNames());
     QCOMPARE(lines, QStringList({"Дата рождения: 05.03.2001 → —",
                                  "Факультет: Экономический → Медицинский"}));
+    // A payment without a source says so instead of showing the key 0.
+    m_c->commit(QStringLiteral("insert into TBL_PAYS (STUDENT_ID, DATA_PAY, STUDY_PAY, "
+                               "PAY_FROM_ID) values (1, '2026-03-05', 10, 0)"));
+    const QStringList pay =
+        AuditText::changeLines(history(1).entries[0], AuditQuery(&m_c->db).keyNames());
+    QVERIFY2(pay.contains(QStringLiteral("Источник: <без источника>")), qPrintable(pay.join('|')));
 }
 
 QTEST_GUILESS_MAIN(tst_audit)
