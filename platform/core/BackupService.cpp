@@ -545,7 +545,11 @@ void BackupService::backupHere(const Location& db, const QString& file) const
         const QByteArray send(reinterpret_cast<const char*>(kQueryTimeout), sizeof kQueryTimeout);
         const QByteArray receive(1, char(isc_info_svc_line));
         for (;;) {
-            checkCancel();
+            // The engine opens the part file by its name some moments after it starts: a
+            // cancel before that would remove the name and leave the engine to make the file
+            // anew. Once the engine has written to it, removing the name is for good.
+            if (part.size() > 0)
+                checkCancel();
             const Reply r = session.query(send, receive);
             if (r.finished())
                 break;
