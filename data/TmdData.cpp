@@ -1,5 +1,7 @@
 #include "data/TmdData.h"
 
+#include "data/StudentListOrder.h"
+
 #include "data/AutoBackup.h"
 #include "data/BalanceQuery.h"
 #include "data/Statements.h"
@@ -105,6 +107,7 @@ TmdData::TmdData(const QString& appDir, QObject* parent) : QObject(parent), m_ap
                               QString::fromUtf8(Statements::kByNameCondition));
     // Students without a year of study, for the empty row of the course filter.
     SQLStudents->addCondition(QStringLiteral("NoCourse"), QStringLiteral("TS.NUM_KURS is null"));
+    SQLStudents->setListOrder(StudentListOrder::order(), StudentListOrder::sortExpressions());
     DataStudents->setDataset(SQLStudents);
     connect(SQLStudents, &Dataset::afterOpen, this, &TmdData::SQLStudentsAfterOpen);
     connect(SQLStudents, &Dataset::afterPost, this, &TmdData::SQLStudentsAfterPost);

@@ -106,6 +106,22 @@ const std::vector<Step>& steps()
          }},
         {7, [](Reader& r) { return RoleSchema::roleStatements(catalogue(r)); }},
         {8, [](Reader& r) { return RoleSchema::grantStatements(catalogue(r)); }},
+        // The student list is read a window at a time from a row's key: the engine walks
+        // these in the list's order, either way, and so does a sort by surname. The key
+        // closes each so the order is total.
+        {9,
+         [](Reader&) {
+             return QStringList{
+                 QStringLiteral("CREATE INDEX IDX_STUDENTS_LIST ON TBL_STUDENTS "
+                                "(NAME_STUDENT, SEC_NAME_STUDENT, BIRTH_DATE, ID)"),
+                 QStringLiteral("CREATE DESCENDING INDEX IDX_STUDENTS_LIST_DESC ON TBL_STUDENTS "
+                                "(NAME_STUDENT, SEC_NAME_STUDENT, BIRTH_DATE, ID)"),
+                 QStringLiteral("CREATE INDEX IDX_STUDENTS_SURNAME ON TBL_STUDENTS "
+                                "(FAMILY_STUDENT, NAME_STUDENT, SEC_NAME_STUDENT, BIRTH_DATE, ID)"),
+                 QStringLiteral("CREATE DESCENDING INDEX IDX_STUDENTS_SURNAME_DESC ON TBL_STUDENTS "
+                                "(FAMILY_STUDENT, NAME_STUDENT, SEC_NAME_STUDENT, BIRTH_DATE, ID)"),
+             };
+         }},
     };
     return list;
 }

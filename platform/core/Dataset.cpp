@@ -25,7 +25,9 @@ struct RowChangeGuard
 
 } // namespace
 
-Dataset::Dataset(QObject* parent) : RecordSet(parent), m_select(new SqlStatement(this))
+Dataset::Dataset(QObject* parent)
+    : RecordSet(parent), m_select(new SqlStatement(this)), m_ahead(new SqlStatement(this)),
+      m_behind(new SqlStatement(this))
 {
     m_detailTimer.setSingleShot(true);
     connect(&m_detailTimer, &QTimer::timeout, this, &Dataset::reloadFromMaster);
@@ -43,6 +45,8 @@ void Dataset::setDatabase(Database* db)
     if (m_editTr)
         m_editTr->setDatabase(db);
     m_select->setDatabase(db);
+    m_ahead->setDatabase(db);
+    m_behind->setDatabase(db);
 }
 
 void Dataset::setTransaction(Transaction* tr)
@@ -53,7 +57,9 @@ void Dataset::setTransaction(Transaction* tr)
     if (m_tr) {
         connect(m_tr, &Transaction::aboutToRestart, this, [this] {
             try {
-                if (isOpen())
+                if (isOpen() && windowed())
+                    suspendCursors();
+                else if (isOpen())
                     fetchAll();
             } catch (const DbError&) {
                 // What could not be read is gone with the cursor; the rows read stay.
@@ -61,6 +67,8 @@ void Dataset::setTransaction(Transaction* tr)
         });
     }
     m_select->setTransaction(tr);
+    m_ahead->setTransaction(tr);
+    m_behind->setTransaction(tr);
 }
 
 void Dataset::connectionRenewed()
@@ -206,13 +214,23 @@ void Dataset::applyConditions()
 
 QString Dataset::effectiveSelect() const
 {
+    if (windowed())
+        return composeSelect(QString(), m_order.orderBy(false));
+    bool any = false;
+    for (const Condition& c : m_conditions)
+        any = any || c.enabled;
+    return any ? composeSelect(QString(), QString()) : m_selectText;
+}
+
+QString Dataset::composeSelect(const QString& condition, const QString& order) const
+{
     QString extra;
     for (const Condition& c : m_conditions) {
         if (c.enabled)
             extra += QStringLiteral("\nand (") + c.text + QLatin1Char(')');
     }
-    if (extra.isEmpty())
-        return m_selectText;
+    if (!condition.isEmpty())
+        extra += QStringLiteral("\nand (") + condition + QLatin1Char(')');
     static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     qsizetype cut = m_selectText.size();
@@ -223,9 +241,238 @@ QString Dataset::effectiveSelect() const
         head.chop(1);
     static const QRegularExpression where(QStringLiteral("\\bwhere\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
-    if (!where.match(head).hasMatch())
+    if (!extra.isEmpty() && !where.match(head).hasMatch())
         extra = QStringLiteral("\nwhere ") + extra.mid(5);
-    return head + extra + QStringLiteral("\n\n") + m_selectText.mid(cut);
+    const QString tail =
+        order.isEmpty() ? m_selectText.mid(cut) : QStringLiteral("order by ") + order;
+    return head + extra + QStringLiteral("\n\n") + tail;
+}
+
+void Dataset::setListOrder(const SeekOrder& order, const QHash<QString, QString>& sortExpressions)
+{
+    m_listOrder = m_order = order;
+    m_sortExpressions.clear();
+    for (auto it = sortExpressions.cbegin(); it != sortExpressions.cend(); ++it)
+        m_sortExpressions.insert(it.key().toUpper(), it.value());
+    m_sortField.clear();
+    m_activeSelect = effectiveSelect();
+}
+
+QVector<QVariant> Dataset::orderValues(const QByteArray& raw) const
+{
+    QVector<QVariant> values;
+    for (const SeekOrder::Column& c : m_order.columns())
+        values << m_select->decode(raw, fieldIndex(c.field));
+    return values;
+}
+
+QVariant Dataset::keyOf(int row) const
+{
+    if (!windowed() || row < 0 || row >= int(m_rows.size()))
+        return QVariant();
+    return value(row, fieldIndex(m_order.columns().last().field));
+}
+
+void Dataset::openStep(SqlStatement* st, const SeekOrder::Step& step, bool descending)
+{
+    const QString sql = composeSelect(step.condition, m_order.orderBy(descending));
+    if (st->sql() != sql)
+        st->setSql(sql);
+    const QStringList names = st->paramNames();
+    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
+        if (names.contains(it.key()))
+            st->setParam(it.key(), it.value());
+    }
+    for (auto it = step.params.cbegin(); it != step.params.cend(); ++it)
+        st->setParam(it.key(), it.value());
+    if (m_master && names.contains(QStringLiteral("MAS_ID")))
+        st->setParam(QStringLiteral("MAS_ID"), m_loadedMasterId);
+    st->openCursor();
+}
+
+bool Dataset::fetchStep(SqlStatement* st, QList<SeekOrder::Step>& steps, bool descending,
+                        QByteArray& msg)
+{
+    if (st->isOpen() && st->fetchRaw(msg))
+        return true;
+    st->close();
+    while (!steps.isEmpty()) {
+        openStep(st, steps.takeFirst(), descending);
+        if (st->fetchRaw(msg))
+            return true;
+        st->close();
+    }
+    return false;
+}
+
+void Dataset::suspendCursors()
+{
+    if (m_rows.empty())
+        return;
+    // Rows being inserted are not in the database yet: the edges are the stored rows.
+    int first = 0, last = int(m_rows.size()) - 1;
+    while (first <= last && m_rows[size_t(first)].isEmpty())
+        ++first;
+    while (last >= first && m_rows[size_t(last)].isEmpty())
+        --last;
+    if (first > last)
+        return;
+    if (!m_allFetched) {
+        m_select->close();
+        m_ahead->close();
+        m_aheadSteps = m_order.after(orderValues(m_rows[size_t(last)]), false);
+    }
+    if (!m_atStart) {
+        m_behind->close();
+        m_behindSteps = m_order.before(orderValues(m_rows[size_t(first)]));
+    }
+}
+
+int Dataset::fetchBefore(int rows)
+{
+    if (!windowed() || m_atStart || !isOpen() || m_rows.empty())
+        return 0;
+    if (!m_behind->isOpen() && m_behindSteps.isEmpty()) {
+        m_atStart = true;
+        return 0;
+    }
+    std::vector<QByteArray> batch;
+    const int length = int(m_select->outputCodec().messageLength());
+    while (int(batch.size()) < rows) {
+        QByteArray msg(length, Qt::Uninitialized);
+        if (!fetchStep(m_behind, m_behindSteps, true, msg)) {
+            m_atStart = true;
+            break;
+        }
+        batch.push_back(std::move(msg));
+    }
+    if (batch.empty())
+        return 0;
+    const int count = int(batch.size());
+    std::reverse(batch.begin(), batch.end());
+    RowChangeGuard guard(m_changingRows);
+    if (!m_resetting)
+        emit rowsAboutToBeInserted(0, count - 1);
+    m_rows.insert(m_rows.begin(), std::make_move_iterator(batch.begin()),
+                  std::make_move_iterator(batch.end()));
+    if (m_current >= 0)
+        m_current += count;
+    if (m_editRow >= 0)
+        m_editRow += count;
+    if (m_rowBeforeInsert >= 0)
+        m_rowBeforeInsert += count;
+    if (!m_resetting)
+        emit rowsInserted(0, count - 1);
+    return count;
+}
+
+void Dataset::beginReposition()
+{
+    if (isEditing())
+        post();
+    emit aboutToReset();
+    m_resetting = true;
+    m_changingRows = true;
+    m_select->close();
+    m_ahead->close();
+    m_behind->close();
+    m_aheadSteps.clear();
+    m_behindSteps.clear();
+    m_rows.clear();
+    m_allFetched = true;
+    m_atStart = true;
+    m_current = -1;
+    if (m_select->sql() != m_activeSelect)
+        m_select->setSql(m_activeSelect);
+    m_select->outputCodec();
+}
+
+void Dataset::endReposition(int current)
+{
+    m_changingRows = false;
+    m_resetting = false;
+    m_current = m_rows.empty() ? -1 : std::clamp(current, 0, int(m_rows.size()) - 1);
+    emit reset();
+    emit afterScroll();
+}
+
+void Dataset::seekFirst()
+{
+    if (!windowed() || m_atStart || !isOpen()) {
+        setCurrentRow(0);
+        return;
+    }
+    beginReposition();
+    try {
+        m_aheadSteps = {SeekOrder::Step{}};
+        m_allFetched = false;
+        fetchMore(m_fetchBlock);
+    } catch (...) {
+        endReposition(0);
+        throw;
+    }
+    endReposition(0);
+}
+
+void Dataset::seekLast()
+{
+    if (!windowed() || m_allFetched || !isOpen()) {
+        RecordSet::seekLast();
+        return;
+    }
+    beginReposition();
+    try {
+        m_behindSteps = {SeekOrder::Step{}};
+        m_atStart = false;
+        m_rows.push_back(QByteArray()); // fetchBefore reads before a held row
+        fetchBefore(m_fetchBlock);
+        m_rows.pop_back();
+    } catch (...) {
+        m_rows.clear();
+        endReposition(0);
+        throw;
+    }
+    endReposition(int(m_rows.size()) - 1);
+}
+
+bool Dataset::seekKey(const QVariant& key)
+{
+    if (!windowed() || !isOpen() || key.isNull())
+        return false;
+    const SeekOrder::Column& keyColumn = m_order.columns().last();
+    // The row itself, as the set's conditions see it.
+    SqlStatement* probe = m_ahead;
+    SeekOrder::Step keyStep{keyColumn.expression + QStringLiteral(" = :SEEK_KEY"),
+                            {{QStringLiteral("SEEK_KEY"), key}}};
+    if (isEditing())
+        post();
+    openStep(probe, keyStep, false);
+    QByteArray row(int(m_select->outputCodec().messageLength()), Qt::Uninitialized);
+    const bool found = probe->fetchRaw(row);
+    probe->close();
+    if (!found)
+        return false;
+    beginReposition();
+    try {
+        const QVector<QVariant> values = orderValues(row);
+        m_rows.push_back(row);
+        m_aheadSteps = m_order.after(values, false);
+        m_allFetched = false;
+        fetchMore(m_fetchBlock);
+        m_behindSteps = m_order.before(values);
+        m_atStart = false;
+        // A few rows above it, so it does not open at the top edge.
+        fetchBefore(std::max(1, m_fetchBlock / 4));
+    } catch (...) {
+        m_rows.clear();
+        endReposition(0);
+        throw;
+    }
+    int current = 0;
+    while (current < int(m_rows.size()) && keyOf(current) != key)
+        ++current;
+    endReposition(current);
+    return true;
 }
 
 void Dataset::setParam(const QString& name, const QVariant& value)
@@ -269,6 +516,11 @@ void Dataset::open()
             m_fields.push_back(codec.slot(i).info);
         m_rows.clear();
         m_allFetched = true;
+        m_atStart = true;
+        m_ahead->close();
+        m_behind->close();
+        m_aheadSteps.clear();
+        m_behindSteps.clear();
         m_resetting = true;
         try {
             // A text parameter wider than its column cannot match anything: it opens empty.
@@ -307,6 +559,11 @@ void Dataset::close()
     endEditTransaction();
     emit aboutToReset();
     m_select->close();
+    m_ahead->close();
+    m_behind->close();
+    m_aheadSteps.clear();
+    m_behindSteps.clear();
+    m_atStart = true;
     m_rows.clear();
     m_allFetched = true;
     m_current = -1;
@@ -345,9 +602,13 @@ int Dataset::fetchMore(int rows)
         // A buffer of its exact size per row: a reused, shared one would grow to the next
         // power of two on every detach.
         QByteArray msg(length, Qt::Uninitialized);
-        if (!m_select->fetchRaw(msg)) {
+        const bool got = m_select->isOpen()
+                             ? m_select->fetchRaw(msg)
+                             : windowed() && fetchStep(m_ahead, m_aheadSteps, false, msg);
+        if (!got) {
             m_allFetched = true;
             m_select->close();
+            m_ahead->close();
             break;
         }
         batch.push_back(std::move(msg));
@@ -392,6 +653,17 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
     const int f = fieldIndex(fieldName);
     if (f < 0 || !isOpen())
         return false;
+    if (windowed() && m_order.columns().last().field.compare(fieldName, Qt::CaseInsensitive) == 0) {
+        // The key: among the rows held, else the window moves to it.
+        for (int row = 0; row < int(m_rows.size()); ++row) {
+            const QVariant v = this->value(row, f);
+            if (!v.isNull() && v.toString() == value.toString()) {
+                setCurrentRow(row);
+                return true;
+            }
+        }
+        return seekKey(value);
+    }
     for (int row = 0;; ++row) {
         if (row >= int(m_rows.size()) && fetchMore(m_fetchBlock * 10) == 0)
             return false;
@@ -515,10 +787,12 @@ void Dataset::append()
             m_edit[f] = gen.value(0).toInt();
         gen.close();
     }
-    // A new row goes to the end of the whole set.
-    fetchAll();
+    // A new row goes to the end of the whole set; a window that does not reach the end takes
+    // it under the current row (once saved it is shown at its place in the order).
+    if (!windowed())
+        fetchAll();
     m_rowBeforeInsert = m_current;
-    const int row = int(m_rows.size());
+    const int row = m_allFetched ? int(m_rows.size()) : m_current + 1;
     {
         RowChangeGuard guard(m_changingRows);
         emit rowsAboutToBeInserted(row, row);
@@ -670,6 +944,13 @@ void Dataset::post()
     setState(State::Browse);
     m_lastRefreshFound = refreshRow(row);
     emit rowChanged(row);
+    if (inserting && windowed() && m_lastRefreshFound) {
+        try {
+            seekKey(keyOf(row));
+        } catch (const DbError&) {
+            // Saved all the same; the row stays where it was typed.
+        }
+    }
     emit afterPost();
     if (m_master)
         m_master->refreshCurrentRow();
@@ -858,6 +1139,33 @@ void Dataset::sortBy(const QString& fieldName)
         return;
     if (isEditing())
         post();
+    if (windowed()) {
+        // The database sorts, along an index where one serves: ties keep the list order.
+        const QString expression = m_sortExpressions.value(m_fields[size_t(f)].name.toUpper());
+        if (expression.isEmpty())
+            return;
+        QList<SeekOrder::Column> columns;
+        if (m_listOrder.columns().first().expression != expression)
+            columns << SeekOrder::Column{expression, m_fields[size_t(f)].name};
+        columns += m_listOrder.columns();
+        const QVariant key = keyOf(m_current);
+        m_order = SeekOrder(columns);
+        m_sortField = m_fields[size_t(f)].name;
+        m_activeSelect = effectiveSelect();
+        if (!key.isNull() && seekKey(key))
+            return;
+        beginReposition();
+        try {
+            m_aheadSteps = {SeekOrder::Step{}};
+            m_allFetched = false;
+            fetchMore(m_fetchBlock);
+        } catch (...) {
+            endReposition(0);
+            throw;
+        }
+        endReposition(0);
+        return;
+    }
     fetchAll();
     std::vector<int> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);

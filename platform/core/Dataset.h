@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/RecordSet.h"
+#include "platform/core/SeekOrder.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -33,6 +34,8 @@ class Dataset : public RecordSet
     Transaction* transaction() const { return m_tr; }
     void setSelectSql(const QString& sql);
     QString selectSql() const { return m_selectText; }
+    // The select as the set reads its rows: the enabled conditions added, in the set's order.
+    QString effectiveSelectSql() const { return effectiveSelect(); }
     void setInsertSql(const QString& sql) { m_insertText = sql; }
     void setUpdateSql(const QString& sql) { m_updateText = sql; }
     void setDeleteSql(const QString& sql) { m_deleteText = sql; }
@@ -53,6 +56,11 @@ class Dataset : public RecordSet
     void setFetchAll(bool on) { m_fetchAllOnOpen = on; }
     // Rows read right away when the set opens; the rest as they are asked for.
     void setFetchBlock(int rows) { m_fetchBlock = rows; }
+    // The select's own order, as a total order with the key last, and the expressions that
+    // fields are sorted by (sortBy). With it the set holds a window of rows: it opens at the
+    // first, last or any keyed row and reads further rows either way from the rows it holds,
+    // never those in between. The select's ORDER BY gives way to it.
+    void setListOrder(const SeekOrder& order, const QHash<QString, QString>& sortExpressions);
 
     // Detail of master: opens with it and follows its current row after delayMs of quiet.
     void setMaster(Dataset* master, int delayMs = 300);
@@ -82,6 +90,13 @@ class Dataset : public RecordSet
     bool allFetched() const override { return m_allFetched; }
     int fetchMore(int rows) override;
     void fetchAll() override;
+    bool atStart() const override { return m_atStart; }
+    int fetchBefore(int rows) override;
+    void seekFirst() override;
+    void seekLast() override;
+    // Shows the rows around the one with this key and makes it current; false when the set
+    // (its conditions) has no such row. Needs a list order.
+    bool seekKey(const QVariant& key);
 
     int currentRow() const override { return m_current; }
     void setCurrentRow(int row) override;
@@ -121,6 +136,7 @@ class Dataset : public RecordSet
     // Sets a stored value of a row that is not being edited (a looked-up name, say).
     void setRowValue(int row, const QString& name, const QVariant& value);
     void sortBy(const QString& fieldName) override;
+    QString sortField() const override { return m_sortField; }
 
   signals:
     void afterOpen();
@@ -140,6 +156,21 @@ class Dataset : public RecordSet
     void setState(State s);
     void emitFailed(const DbError& error);
     QString effectiveSelect() const;
+    // The select with its conditions, one more condition and the given order text.
+    QString composeSelect(const QString& condition, const QString& order) const;
+    bool windowed() const { return !m_order.isEmpty(); }
+    QVector<QVariant> orderValues(const QByteArray& raw) const;
+    // Binds the set's parameters and a step's, and opens st on the step's statement.
+    void openStep(SqlStatement* st, const SeekOrder::Step& step, bool descending);
+    // The next row along a list of steps; false once they are all read.
+    bool fetchStep(SqlStatement* st, QList<SeekOrder::Step>& steps, bool descending,
+                   QByteArray& msg);
+    // Starts the window afresh: rows, cursors and the current row go; the caller fills it.
+    void beginReposition();
+    void endReposition(int current);
+    // The cursors die with their transaction: each way is read on later from the rows held.
+    void suspendCursors();
+    QVariant keyOf(int row) const;
     QVariant modifyParam(const QString& name) const;
     QVariant originalValue(int field) const;
     void runModify(const QString& text, bool insert, Transaction* tr);
@@ -169,6 +200,15 @@ class Dataset : public RecordSet
     Transaction* m_tr = nullptr;
     Transaction* m_editTr = nullptr;
     SqlStatement* m_select = nullptr;
+    // Windowed sets read on from a row with these, after and before the rows held.
+    SqlStatement* m_ahead = nullptr;
+    SqlStatement* m_behind = nullptr;
+    SeekOrder m_listOrder, m_order;
+    QHash<QString, QString> m_sortExpressions;
+    QString m_sortField;
+    // The steps still to read after / before the rows held (windowed sets).
+    QList<SeekOrder::Step> m_aheadSteps, m_behindSteps;
+    bool m_atStart = true;
     QString m_selectText, m_insertText, m_updateText, m_deleteText, m_refreshText, m_rereadText;
     QString m_activeSelect;
     QString m_genField, m_generator, m_returnedKey;

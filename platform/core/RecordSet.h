@@ -53,6 +53,22 @@ class RecordSet : public QObject
         return 0;
     }
     virtual void fetchAll() {}
+    // Whether the first row held is the first of the whole set (rows are read on demand both
+    // ways when a set can start reading anywhere in its order).
+    virtual bool atStart() const { return true; }
+    // Reads up to rows more before the first held; returns how many came.
+    virtual int fetchBefore(int rows)
+    {
+        Q_UNUSED(rows);
+        return 0;
+    }
+    // Makes the first / last row of the whole set current, reading only what shows it.
+    virtual void seekFirst() { setCurrentRow(0); }
+    virtual void seekLast()
+    {
+        fetchAll();
+        setCurrentRow(recordCount() - 1);
+    }
 
     virtual int currentRow() const = 0;
     // Posts a pending change first.
@@ -72,6 +88,8 @@ class RecordSet : public QObject
     virtual void remove() = 0;
     // Stable ascending order of the field's values, empty values first; the current row stays.
     virtual void sortBy(const QString& fieldName) = 0;
+    // The field the rows are sorted by (sortBy), empty in their own order.
+    virtual QString sortField() const { return QString(); }
 
   signals:
     void afterScroll();
