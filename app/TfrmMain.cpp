@@ -826,12 +826,18 @@ void TfrmMain::ActPrintExecute()
 {
     if (DataPrint) {
         guarded([&] {
-            mdData->SQLStudents->fetchAll();
+            // The report reads the list itself, page by page; the grid keeps only its rows.
             const QString filter = FilterCaption::text(edtFilterFaculties->currentText(),
                                                        edtFilterCourses->currentText(),
                                                        edtFilterCountries->currentText());
-            if (!DataPrint->prepareList(DBGridStudents->view(), filter))
-                MessageBoxes::error(this, DataPrint->lastError());
+            // Reading fails later than this call: the failure is shown when it comes.
+            auto* watch = new QObject(DataPrint);
+            connect(DataPrint, &TDataPrint::listFailed, watch,
+                    [this](const QString& message) { MessageBoxes::error(this, message); });
+            for (auto end : {&TDataPrint::listPrepared, &TDataPrint::listCancelled})
+                connect(DataPrint, end, watch, &QObject::deleteLater);
+            connect(DataPrint, &TDataPrint::listFailed, watch, &QObject::deleteLater);
+            DataPrint->startList(*DBGridStudents, filter);
         });
     }
     pcMain->setCurrentWidget(pcMain->findChild<QWidget*>(QStringLiteral("tsPays")));

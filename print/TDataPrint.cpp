@@ -2,16 +2,19 @@
 
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportListPreparer.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportPdfExport.h"
 #include "platform/report/ReportRtfExport.h"
 #include "platform/report/ReportTextMeasure.h"
 #include "platform/report/ReportXlsxExport.h"
+#include "platform/widgets/DataGrid.h"
 #include "platform/widgets/ReportPreview.h"
+#include "print/CellText.h"
+#include "print/SelectRowSource.h"
 
 #include <QAbstractItemModel>
 #include <QLocale>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <exception>
@@ -50,16 +53,6 @@ ReportTextObject filterMemo(const QString& text, const ReportPageSetup& setup)
     memo.rectMm = QRectF(title.left(), title.bottom() + 1.0, width, height);
     return memo;
 }
-
-// Shows values as a grid cell without a display format does.
-class CellText : public QStyledItemDelegate
-{
-  public:
-    QString operator()(const QVariant& value) const { return displayText(value, m_locale); }
-
-  private:
-    QLocale m_locale;
-};
 
 } // namespace
 
@@ -130,29 +123,14 @@ void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel*
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
 
-    QList<ReportTextObject> titles{titleMemo(title)};
-    if (!filterLine.trimmed().isEmpty())
-        titles.append(filterMemo(filterLine.simplified(), m_report->pageSetup()));
-    m_report->setTitle(title);
-    m_report->setTitleObjects(titles);
-
-    ReportTable table;
-    table.leftMm = titleMemo().rectMm.left();
-    table.fontFamily = QStringLiteral("Arial");
-    table.fontSizePt = 10.0;
-    // Every value prints whole: the columns follow their texts, not the grid's widths.
-    table.fitToContent = true;
-    table.landscapeWhenWide = true;
-    table.pageNumberFormat = QStringLiteral("Стр. %1 из %2");
+    setTitles(filterLine, title);
+    ReportTable table = tableOf({});
     const int columnCount = model->columnCount();
     for (const ReportColumn& chosen : columns) {
         if (chosen.modelColumn < 0 || chosen.modelColumn >= columnCount)
             throw ReportError(QStringLiteral("Столбец %1 отсутствует в списке студентов")
                                   .arg(chosen.modelColumn));
-        ReportTableColumn column;
-        // A two-level grid title "Top|Bottom" prints on one line.
-        column.caption = chosen.caption.split(QLatin1Char('|')).join(QLatin1Char(' ')).trimmed();
-        column.widthMm = std::max(chosen.widthPx, 1) * kMmPerPixel;
+        ReportTableColumn column = tableOf({chosen}).columns.first();
         if (model->rowCount() > 0) {
             const QVariant align = model->index(0, chosen.modelColumn).data(Qt::TextAlignmentRole);
             if (align.isValid())
@@ -173,4 +151,116 @@ void TDataPrint::prepare(const QList<ReportColumn>& columns, QAbstractItemModel*
     }
     table.footer = footer ? *footer : QStringLiteral("Всего студентов: %1").arg(rowCount);
     m_report->prepare(table);
+}
+
+void TDataPrint::setTitles(const QString& filterLine, const QString& title)
+{
+    QList<ReportTextObject> titles{titleMemo(title)};
+    if (!filterLine.trimmed().isEmpty())
+        titles.append(filterMemo(filterLine.simplified(), m_report->pageSetup()));
+    m_report->setTitle(title);
+    m_report->setTitleObjects(titles);
+}
+
+ReportTable TDataPrint::tableOf(const QList<ReportColumn>& columns) const
+{
+    ReportTable table;
+    table.leftMm = titleMemo().rectMm.left();
+    table.fontFamily = QStringLiteral("Arial");
+    table.fontSizePt = 10.0;
+    // Every value prints whole: the columns follow their texts, not the grid's widths.
+    table.fitToContent = true;
+    table.landscapeWhenWide = true;
+    table.pageNumberFormat = QStringLiteral("Стр. %1 из %2");
+    for (const ReportColumn& chosen : columns) {
+        ReportTableColumn column;
+        // A two-level grid title "Top|Bottom" prints on one line.
+        column.caption = chosen.caption.split(QLatin1Char('|')).join(QLatin1Char(' ')).trimmed();
+        column.widthMm = std::max(chosen.widthPx, 1) * kMmPerPixel;
+        table.columns.append(column);
+    }
+    return table;
+}
+
+void TDataPrint::startList(const DataGrid& grid, const QString& filterLine)
+{
+    const QList<ReportColumn> columns = ReportColumn::visibleColumns(grid.view());
+    startList(columns, SelectRowSource::fromGrid(grid, columns), filterLine);
+}
+
+void TDataPrint::startList(const QList<ReportColumn>& columns,
+                           std::unique_ptr<ReportRowSource> rows, const QString& filterLine)
+{
+    cancelList();
+    m_lastError.clear();
+    m_report->clearPrepared();
+    setTitles(filterLine, kTitle);
+    const qint64 expected = rows ? rows->expectedRows() : -1;
+    auto* preparer = new ReportListPreparer(
+        std::move(rows), m_report->pageSetup(), m_report->titleObjects(), tableOf(columns), kTitle,
+        [](qint64 count) { return QStringLiteral("Всего студентов: %1").arg(count); }, this);
+    m_preparer = preparer;
+    if (m_preview) {
+        m_preview->clear();
+        m_preview->beginWork();
+        m_preview->showProgress(0, 0, QStringLiteral("Подготовка отчета"));
+        connect(m_preview, &ReportPreview::cancelRequested, preparer, &ReportListPreparer::cancel);
+    }
+    connect(preparer, &ReportListPreparer::pagesStarted, this,
+            [this](std::shared_ptr<const ReportListPages> pages) {
+                if (m_preview)
+                    m_preview->setPages(std::move(pages));
+            });
+    connect(preparer, &ReportListPreparer::progress, this,
+            [this, expected](int pages, qint64 rows) {
+                if (!m_preview)
+                    return;
+                m_preview->pagesAdded();
+                const QString text = QStringLiteral("Подготовлено страниц: %1").arg(pages);
+                if (expected > 0)
+                    m_preview->showProgress(int(std::min<qint64>(rows, expected) * 1000 / expected),
+                                            1000, text);
+                else
+                    m_preview->showProgress(0, 0, text);
+            });
+    connect(preparer, &ReportListPreparer::finished, this, [this] {
+        if (m_preview)
+            m_preview->showProgress(1, 1, QString());
+        listEnded();
+        emit listPrepared();
+    });
+    connect(preparer, &ReportListPreparer::failed, this, [this](const QString& message) {
+        m_lastError = message;
+        if (m_preview)
+            m_preview->clear();
+        listEnded();
+        emit listFailed(message);
+    });
+    connect(preparer, &ReportListPreparer::cancelled, this, [this] {
+        if (m_preview)
+            m_preview->clear();
+        listEnded();
+        emit listCancelled();
+    });
+    preparer->start();
+}
+
+void TDataPrint::listEnded()
+{
+    if (m_preview)
+        m_preview->endWork();
+    if (m_preparer)
+        m_preparer->deleteLater();
+    m_preparer = nullptr;
+}
+
+bool TDataPrint::isPreparing() const
+{
+    return m_preparer && m_preparer->isRunning();
+}
+
+void TDataPrint::cancelList()
+{
+    if (m_preparer)
+        m_preparer->cancel();
 }

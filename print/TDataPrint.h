@@ -5,11 +5,16 @@
 
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
+class DataGrid;
 class QAbstractItemModel;
 class QTableView;
 class Report;
+class ReportListPreparer;
+class ReportRowSource;
+struct ReportTable;
 class ReportPdfExport;
 class ReportRtfExport;
 class ReportXlsxExport;
@@ -46,7 +51,28 @@ class TDataPrint : public QObject
     bool prepareList(const QTableView* view, const QString& filterLine = QString());
     QString lastError() const { return m_lastError; }
 
+    // Prepares the student list from rows the report reads itself, a block at a time, so the
+    // window answers meanwhile: the preview shows the first page as soon as it is full, and
+    // its progress bar and cancel button while the rest is read. The column widths follow the
+    // first rows' texts; later texts that are wider wrap. The end is told by listPrepared(),
+    // listFailed() (the preview left empty) or listCancelled() (the preview left empty).
+    void startList(const QList<ReportColumn>& columns, std::unique_ptr<ReportRowSource> rows,
+                   const QString& filterLine = QString());
+    // The grid's visible columns over the rows of the grid's set, read afresh with the same
+    // select, conditions, parameters and order. Throws DbError.
+    void startList(const DataGrid& grid, const QString& filterLine = QString());
+    bool isPreparing() const;
+    void cancelList();
+
+  signals:
+    void listPrepared();
+    void listFailed(const QString& message);
+    void listCancelled();
+
   private:
+    void setTitles(const QString& filterLine, const QString& title);
+    ReportTable tableOf(const QList<ReportColumn>& columns) const;
+    void listEnded();
     void prepare(const QList<ReportColumn>& columns, QAbstractItemModel* model,
                  const QString& filterLine, const QString& title,
                  const std::optional<QString>& footer);
@@ -56,5 +82,6 @@ class TDataPrint : public QObject
     ReportPdfExport* m_pdfExport;
     ReportRtfExport* m_rtfExport;
     QPointer<ReportPreview> m_preview;
+    QPointer<ReportListPreparer> m_preparer;
     QString m_lastError;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/ReportDocument.h"
+#include "platform/report/ReportPageSource.h"
 
 #include <QObject>
 #include <QString>
@@ -21,4 +22,8 @@ class ReportExportFilter : public QObject
     virtual QString extension() const = 0;
     // Throws ReportError.
     virtual void exportDocument(const ReportDocument& document, const QString& path) const = 0;
+    // The same read page by page; throws ReportCancelled when progress says stop, and leaves no
+    // file then. Formats that need the whole document read it whole first.
+    virtual void exportPages(const ReportPageSource& pages, const QString& path,
+                             const ReportProgress& progress) const;
 };

@@ -1,5 +1,7 @@
 #include "platform/report/ReportFile.h"
 
+#include "platform/report/ReportCancelled.h"
+#include "platform/report/ReportDocumentPages.h"
 #include "platform/report/ReportError.h"
 
 #include <QDataStream>
@@ -78,18 +80,30 @@ ReportTextObject readObject(QDataStream& in)
 
 void ReportFile::write(const ReportDocument& document, QIODevice& device)
 {
+    write(ReportDocumentPages(document), device);
+}
+
+void ReportFile::write(const ReportPageSource& pages, QIODevice& device,
+                       const ReportProgress& progress)
+{
     device.write(kMagic);
     QDataStream out(&device);
     out.setVersion(QDataStream::Qt_6_0);
-    const ReportPageSetup& s = document.setup;
+    const ReportPageSetup s = pages.setup();
+    const int count = pages.pageCount();
     out << kVersion << s.paperSizeMm.width() << s.paperSizeMm.height() << quint8(s.orientation)
         << s.marginsMm.left() << s.marginsMm.top() << s.marginsMm.right() << s.marginsMm.bottom()
-        << document.title << quint32(document.pages.size());
-    for (const ReportPage& page : document.pages) {
+        << pages.title() << quint32(count);
+    for (int i = 0; i < count; ++i) {
+        if (progress && !progress(i, count))
+            throw ReportCancelled();
+        const ReportPage page = pages.page(i);
         out << quint32(page.objects.size());
         for (const ReportTextObject& o : page.objects)
             writeObject(out, o);
     }
+    if (progress)
+        progress(count, count);
 }
 
 ReportDocument ReportFile::read(QIODevice& device)
@@ -136,11 +150,18 @@ ReportDocument ReportFile::read(QIODevice& device)
 
 void ReportFile::save(const ReportDocument& document, const QString& path)
 {
+    save(ReportDocumentPages(document), path);
+}
+
+void ReportFile::save(const ReportPageSource& pages, const QString& path,
+                      const ReportProgress& progress)
+{
+    // A file left unfinished (a failure, a cancel) is not committed: nothing replaces the old.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Не удалось сохранить отчет в файл %1: %2")
                               .arg(path, file.errorString()));
-    write(document, file);
+    write(pages, file, progress);
     if (!file.commit())
         throw ReportError(QStringLiteral("Не удалось сохранить отчет в файл %1: %2")
                               .arg(path, file.errorString()));

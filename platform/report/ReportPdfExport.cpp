@@ -1,6 +1,8 @@
 #include "platform/report/ReportPdfExport.h"
 
+#include "platform/report/ReportDocumentPages.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/ReportFileTap.h"
 #include "platform/report/ReportPdfInfo.h"
 #include "platform/report/ReportRenderer.h"
 
@@ -52,24 +54,33 @@ QByteArray ReportPdfExport::xmpMetadata(const QString& title) const
 
 void ReportPdfExport::exportDocument(const ReportDocument& document, const QString& path) const
 {
-    if (document.isEmpty())
+    exportPages(ReportDocumentPages(document), path, {});
+}
+
+void ReportPdfExport::exportPages(const ReportPageSource& pages, const QString& path,
+                                  const ReportProgress& progress) const
+{
+    if (pages.isEmpty())
         throw ReportError(QStringLiteral("Отчет не содержит страниц"));
+    // Written straight to the file, so a long report is never held whole; a cancel or a
+    // failure leaves the file uncommitted.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(
             QStringLiteral("Не удалось создать файл %1: %2").arg(path, file.errorString()));
-    QBuffer pdf;
+    ReportFileTap pdf(file, kHeadBytes, ReportPdfInfo::kTailBytes);
     pdf.open(QIODevice::WriteOnly);
+    const QString title = pages.title();
     {
         QPdfWriter writer(&pdf);
-        writer.setTitle(document.title);
+        writer.setTitle(title);
         writer.setCreator(m_creator);
         writer.setResolution(600);
         if (!m_author.isEmpty() || !m_subject.isEmpty())
-            writer.setDocumentXmpMetadata(xmpMetadata(document.title));
-        if (!writer.setPageLayout(document.setup.fullPageLayout()))
+            writer.setDocumentXmpMetadata(xmpMetadata(title));
+        if (!writer.setPageLayout(pages.setup().fullPageLayout()))
             throw ReportError(QStringLiteral("Неверные размеры страницы отчета"));
-        ReportRenderer::render(writer, document);
+        ReportRenderer::render(writer, pages, 0, pages.pageCount() - 1, progress);
     }
     // The writer knows no author or subject: they are added to the finished file.
     QList<QPair<QByteArray, QString>> info;
@@ -77,9 +88,10 @@ void ReportPdfExport::exportDocument(const ReportDocument& document, const QStri
         info.append({"Author", m_author});
     if (!m_subject.isEmpty())
         info.append({"Subject", m_subject});
-    const QByteArray bytes =
-        info.isEmpty() ? pdf.data() : ReportPdfInfo::addEntries(pdf.data(), info);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    const QByteArray update =
+        info.isEmpty() ? QByteArray()
+                       : ReportPdfInfo::update(pdf.head(), pdf.tail(), pdf.written(), info);
+    if (file.write(update) != update.size() || !file.commit())
         throw ReportError(
             QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
 }

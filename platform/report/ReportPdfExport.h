@@ -14,6 +14,8 @@ class ReportPdfExport : public ReportExportFilter
     QString fileFilter() const override { return QStringLiteral("Документ PDF (*.pdf)"); }
     QString extension() const override { return QStringLiteral("pdf"); }
     void exportDocument(const ReportDocument& document, const QString& path) const override;
+    void exportPages(const ReportPageSource& pages, const QString& path,
+                     const ReportProgress& progress) const override;
 
     QString creator() const { return m_creator; }
     void setCreator(const QString& creator) { m_creator = creator; }
@@ -24,6 +26,8 @@ class ReportPdfExport : public ReportExportFilter
     void setSubject(const QString& subject) { m_subject = subject; }
 
   private:
+    // Where the writer puts the document information it is finished with.
+    static constexpr qsizetype kHeadBytes = 64 * 1024;
     QByteArray xmpMetadata(const QString& title) const;
 
     QString m_creator;

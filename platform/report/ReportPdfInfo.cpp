@@ -49,8 +49,13 @@ QByteArray ReportPdfInfo::textString(const QString& text)
 QByteArray ReportPdfInfo::addEntries(const QByteArray& pdf,
                                      const QList<QPair<QByteArray, QString>>& entries)
 {
+    return pdf + update(pdf, pdf.right(kTailBytes), pdf.size(), entries);
+}
+
+QByteArray ReportPdfInfo::update(const QByteArray& pdf, const QByteArray& tail, qint64 fileSize,
+                                 const QList<QPair<QByteArray, QString>>& entries)
+{
     // The trailer and the pointer to the last cross-reference section close the file.
-    const QByteArray tail = pdf.right(4096);
     const QRegularExpressionMatch start =
         lastMatch(QStringLiteral("startxref\\s+(\\d+)\\s+%%EOF\\s*$"), tail);
     const QRegularExpressionMatch trailer =
@@ -91,12 +96,12 @@ QByteArray ReportPdfInfo::addEntries(const QByteArray& pdf,
     }
 
     const int number = size.captured(1).toInt();
-    QByteArray out = pdf;
-    if (!out.endsWith('\n'))
+    QByteArray out;
+    if (!tail.endsWith('\n'))
         out += '\n';
-    const qsizetype objectAt = out.size();
+    const qint64 objectAt = fileSize + out.size();
     out += QByteArray::number(number) + " 0 obj\n<<\n" + body.trimmed() + "\n>>\nendobj\n";
-    const qsizetype xrefAt = out.size();
+    const qint64 xrefAt = fileSize + out.size();
     out += "xref\n" + QByteArray::number(number) + " 1\n" +
            QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<<\n/Size " + QByteArray::number(number + 1) + "\n/Root " +

@@ -16,6 +16,12 @@ class ReportPdfInfo
     static QByteArray addEntries(const QByteArray& pdf,
                                  const QList<QPair<QByteArray, QString>>& entries);
 
+    // The same as bytes to append to a file written elsewhere, given its start (where the
+    // writer puts the old dictionary), its last kTailBytes and its size.
+    static constexpr int kTailBytes = 4096;
+    static QByteArray update(const QByteArray& head, const QByteArray& tail, qint64 fileSize,
+                             const QList<QPair<QByteArray, QString>>& entries);
+
     // A PDF text string: literal when plain ASCII, UTF-16BE with a byte order mark otherwise.
     static QByteArray textString(const QString& text);
 };

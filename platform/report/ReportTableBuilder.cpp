@@ -44,14 +44,10 @@ double textRoom(double cellMm)
 
 } // namespace
 
-ReportTableBuilder::ReportTableBuilder(const ReportPageSetup& setup, const ReportTable& table)
-    : m_setup(setup), m_table(table)
-{
-}
-
-ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
-                                         const QList<ReportTextObject>& titleObjects,
-                                         const ReportTable& table)
+ReportTableBuilder::ReportTableBuilder(const ReportPageSetup& setup,
+                                       const QList<ReportTextObject>& titleObjects,
+                                       const ReportTable& table)
+    : m_setup(setup), m_table(table), m_titleObjects(titleObjects)
 {
     if (!setup.isValid())
         throw ReportError(QStringLiteral("Неверные размеры страницы отчета"));
@@ -59,30 +55,70 @@ ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
         throw ReportError(QStringLiteral("Неверная высота строки или размер шрифта таблицы"));
     if (table.rowHeightMm * 2 > setup.printableRectMm().height())
         throw ReportError(QStringLiteral("Строка таблицы не помещается на странице"));
-
-    ReportTableBuilder builder(setup, table);
+    m_captionText.emplace(style(m_table, true));
+    m_cellText.emplace(style(m_table, false));
     if (table.fitToContent) {
-        builder.measureContent();
-        builder.chooseOrientation();
+        measureContent();
+        chooseOrientation();
     }
-    builder.fitColumns();
+    fitColumns();
+    const double pageHeight = m_setup.printableRectMm().height();
+    // The page numbers keep a line of their own at the bottom.
+    m_areaHeight =
+        table.pageNumberFormat.isEmpty() ? pageHeight : pageHeight - table.rowHeightMm - kGapMm;
+    if (table.rowHeightMm * 2 > m_areaHeight)
+        throw ReportError(QStringLiteral("Строка таблицы не помещается на странице"));
+}
 
+double ReportTableBuilder::titlesBottom() const
+{
+    double top = 0;
+    for (const ReportTextObject& o : m_titleObjects)
+        top = std::max(top, o.rectMm.bottom() + kGapMm);
+    return top;
+}
+
+bool ReportTableBuilder::titlesFillFirstPage() const
+{
+    return !m_titleObjects.isEmpty() &&
+           titlesBottom() + m_captionHeight + m_table.rowHeightMm > m_areaHeight;
+}
+
+double ReportTableBuilder::rowHeight(const QStringList& row) const
+{
+    double height = m_table.rowHeightMm;
+    if (m_table.fitToContent) {
+        const ReportTextMeasure& measure = *m_cellText;
+        int lines = 1;
+        for (int i = 0; i < m_widths.size() && i < row.size(); ++i) {
+            const QString& text = row[i];
+            if (text.isEmpty())
+                continue;
+            const double room = textRoom(m_widths[i]);
+            if (measure.widthMm(text) <= room)
+                continue;
+            lines = std::max(lines, measure.lineCount(text, room));
+        }
+        if (lines > 1)
+            height = std::max(height, lines * measure.lineHeightMm() + 2 * kLinePaddingMm);
+    }
+    return std::min(height, m_areaHeight - m_captionHeight);
+}
+
+ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
+                                         const QList<ReportTextObject>& titleObjects,
+                                         const ReportTable& table)
+{
+    const ReportTableBuilder builder(setup, titleObjects, table);
     ReportDocument doc;
     doc.setup = builder.m_setup;
-    const bool numbered = !table.pageNumberFormat.isEmpty();
-    const double pageHeight = doc.setup.printableRectMm().height();
-    // The page numbers keep a line of their own at the bottom.
-    const double areaHeight = numbered ? pageHeight - table.rowHeightMm - kGapMm : pageHeight;
-    if (table.rowHeightMm * 2 > areaHeight)
-        throw ReportError(QStringLiteral("Строка таблицы не помещается на странице"));
+    const double areaHeight = builder.m_areaHeight;
 
     ReportPage page;
     page.objects = titleObjects;
-    double top = 0;
-    for (const ReportTextObject& o : titleObjects)
-        top = std::max(top, o.rectMm.bottom() + kGapMm);
+    double top = builder.titlesBottom();
     const double captionHeight = builder.m_captionHeight;
-    if (top + captionHeight + table.rowHeightMm > areaHeight && !titleObjects.isEmpty()) {
+    if (builder.titlesFillFirstPage()) {
         // Titles fill the first page: the table starts on the next one.
         doc.pages.append(page);
         page = ReportPage();
@@ -118,23 +154,27 @@ ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,
             page = ReportPage();
             top = 0;
         }
-        const double available = doc.setup.printableRectMm().width() - table.leftMm;
-        ReportTextObject footer = builder.cell(
-            table.leftMm, top, std::max(builder.m_tableWidth, available), rowHeight, table.footer);
-        footer.frame = false;
-        footer.name = QStringLiteral("Footer");
-        page.objects.append(footer);
+        page.objects.append(builder.footer(top));
     }
     doc.pages.append(page);
-    if (numbered)
-        builder.addPageNumbers(doc, pageHeight);
+    if (!table.pageNumberFormat.isEmpty())
+        for (int p = 0; p < doc.pages.size(); ++p)
+            doc.pages[p].objects.append(builder.pageNumber(p, int(doc.pages.size())));
     return doc;
+}
+
+ReportTextObject ReportTableBuilder::footer(double top) const
+{
+    const double available = m_setup.printableRectMm().width() - m_table.leftMm;
+    ReportTextObject o = cell(m_table.leftMm, top, std::max(m_tableWidth, available),
+                              m_table.rowHeightMm, m_table.footer);
+    o.frame = false;
+    o.name = QStringLiteral("Footer");
+    return o;
 }
 
 void ReportTableBuilder::measureContent()
 {
-    m_captionText.emplace(style(m_table, true));
-    m_cellText.emplace(style(m_table, false));
     const ReportTextMeasure& captions = *m_captionText;
     const ReportTextMeasure& cells = *m_cellText;
     const int columns = int(m_table.columns.size());
@@ -273,17 +313,15 @@ void ReportTableBuilder::addRow(ReportPage& page, double top, double height,
     }
 }
 
-void ReportTableBuilder::addPageNumbers(ReportDocument& doc, double pageHeight) const
+ReportTextObject ReportTableBuilder::pageNumber(int page, int count) const
 {
-    const int count = int(doc.pages.size());
-    const double width = doc.setup.printableRectMm().width() - m_table.leftMm;
-    for (int p = 0; p < count; ++p) {
-        ReportTextObject o =
-            cell(m_table.leftMm, pageHeight - m_table.rowHeightMm, std::max(width, 1.0),
-                 m_table.rowHeightMm, m_table.pageNumberFormat.arg(p + 1).arg(count));
-        o.frame = false;
-        o.name = QStringLiteral("PageNumber");
-        o.alignment = Qt::AlignRight | Qt::AlignVCenter;
-        doc.pages[p].objects.append(o);
-    }
+    const double pageHeight = m_setup.printableRectMm().height();
+    const double width = m_setup.printableRectMm().width() - m_table.leftMm;
+    ReportTextObject o =
+        cell(m_table.leftMm, pageHeight - m_table.rowHeightMm, std::max(width, 1.0),
+             m_table.rowHeightMm, m_table.pageNumberFormat.arg(page + 1).arg(count));
+    o.frame = false;
+    o.name = QStringLiteral("PageNumber");
+    o.alignment = Qt::AlignRight | Qt::AlignVCenter;
+    return o;
 }

@@ -9,6 +9,10 @@
 // Lays a table out over as many pages as it needs: the title objects on the first page, the
 // column captions at the top of every page, the rows, the footer line after the last row and,
 // when asked, the page numbers at the bottom of every page. A row never splits across pages.
+//
+// build() lays out a whole table at once. A builder object serves a list read row by row: it
+// chooses the paper and the column widths from the rows the table holds (the first rows of the
+// list), and then measures and places any row given to it.
 class ReportTableBuilder
 {
   public:
@@ -18,8 +22,30 @@ class ReportTableBuilder
                                 const QList<ReportTextObject>& titleObjects,
                                 const ReportTable& table);
 
+    // Throws ReportError when the table does not fit the paper.
+    ReportTableBuilder(const ReportPageSetup& setup, const QList<ReportTextObject>& titleObjects,
+                       const ReportTable& table);
+
+    const ReportPageSetup& pageSetup() const { return m_setup; }
+    const ReportTable& table() const { return m_table; }
+    const QList<ReportTextObject>& titleObjects() const { return m_titleObjects; }
+    bool hasColumns() const { return !m_table.columns.isEmpty(); }
+    // The height rows may fill on a page: above the page number line when pages are numbered.
+    double areaHeight() const { return m_areaHeight; }
+    double captionHeight() const { return m_captionHeight; }
+    // Where the table starts under the titles on the first page, and whether the titles leave
+    // it no room there (the table then starts on the second page).
+    double titlesBottom() const;
+    bool titlesFillFirstPage() const;
+    // The height a row takes, cut to what a page holds under the captions.
+    double rowHeight(const QStringList& row) const;
+
+    void addCaptionRow(ReportPage& page, double top) const;
+    void addRow(ReportPage& page, double top, double height, const QStringList& row) const;
+    ReportTextObject footer(double top) const;
+    ReportTextObject pageNumber(int page, int count) const;
+
   private:
-    ReportTableBuilder(const ReportPageSetup& setup, const ReportTable& table);
     void measureContent();
     void chooseOrientation();
     void fitColumns();
@@ -28,18 +54,17 @@ class ReportTableBuilder
     double rowHeight(int row, bool captions) const;
     ReportTextObject cell(double left, double top, double width, double height,
                           const QString& text) const;
-    void addCaptionRow(ReportPage& page, double top) const;
-    void addRow(ReportPage& page, double top, double height, const QStringList& row) const;
-    void addPageNumbers(ReportDocument& doc, double areaHeight) const;
 
     ReportPageSetup m_setup;
-    const ReportTable& m_table;
+    ReportTable m_table;
+    QList<ReportTextObject> m_titleObjects;
     QList<double> m_widths;
     // What each column needs for its widest text on one line, and for its widest word.
     QList<double> m_natural;
     QList<double> m_minimum;
     double m_tableWidth = 0;
     double m_captionHeight = 0;
+    double m_areaHeight = 0;
     // Each cell's text on one line, row by row.
     QList<double> m_cellWidths;
     std::optional<ReportTextMeasure> m_cellText;

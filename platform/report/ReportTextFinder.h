@@ -2,6 +2,7 @@
 
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportMatch.h"
+#include "platform/report/ReportPageSource.h"
 
 #include <QString>
 
@@ -13,7 +14,11 @@ class ReportTextFinder
     // there is none.
     static ReportMatch find(const ReportDocument& document, const QString& text, int page,
                             int object = 0, int from = 0);
+    static ReportMatch find(const ReportPageSource& pages, const QString& text, int page,
+                            int object = 0, int from = 0);
     // The match after the one given.
     static ReportMatch findNext(const ReportDocument& document, const QString& text,
+                                const ReportMatch& previous);
+    static ReportMatch findNext(const ReportPageSource& pages, const QString& text,
                                 const ReportMatch& previous);
 };

@@ -1,5 +1,7 @@
 #include "platform/widgets/ReportPreview.h"
 
+#include "platform/report/ReportCancelled.h"
+#include "platform/report/ReportDocumentPages.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportExportFilter.h"
 #include "platform/report/ReportFile.h"
@@ -10,7 +12,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -21,8 +25,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +49,8 @@ QString withExtension(const QString& path, const QString& extension)
 
 } // namespace
 
-ReportPreview::ReportPreview(QWidget* parent) : QAbstractScrollArea(parent)
+ReportPreview::ReportPreview(QWidget* parent)
+    : QAbstractScrollArea(parent), m_pages(std::make_shared<ReportDocumentPages>(ReportDocument()))
 {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAutoFillBackground(false);
@@ -116,6 +123,23 @@ void ReportPreview::createCommands()
     m_toolBar->addAction(m_zoomOutAction);
     m_toolBar->addAction(m_zoomInAction);
     m_toolBar->addAction(m_zoomToWidthAction);
+    m_toolBar->addSeparator();
+    m_progress = new QProgressBar(m_toolBar);
+    m_progress->setObjectName(QStringLiteral("prgReportProgress"));
+    m_progress->setMaximumWidth(260);
+    m_progress->setTextVisible(true);
+    m_progressAction = m_toolBar->addWidget(m_progress);
+    m_cancel = new QToolButton(m_toolBar);
+    m_cancel->setObjectName(QStringLiteral("btnReportCancel"));
+    m_cancel->setText(QStringLiteral("Отмена"));
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    connect(m_cancel, &QToolButton::clicked, this, [this] {
+        m_cancelPressed = true;
+        emit cancelRequested();
+    });
+    m_cancelAction = m_toolBar->addWidget(m_cancel);
+    m_progressAction->setVisible(false);
+    m_cancelAction->setVisible(false);
     placeToolBar();
     updateCommands();
 }
@@ -130,9 +154,10 @@ void ReportPreview::placeToolBar()
 
 void ReportPreview::updateCommands()
 {
-    const bool hasPages = !m_document.isEmpty();
+    const bool hasPages = m_pageCount > 0 && !m_working;
     for (QAction* a : {m_printAction, m_saveAction, m_findAction, m_findNextAction})
         a->setEnabled(hasPages);
+    m_openAction->setEnabled(!m_working);
     for (const ExportCommand& e : std::as_const(m_exports))
         if (e.action)
             e.action->setEnabled(hasPages && e.filter);
@@ -150,7 +175,15 @@ ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::setDocument(const ReportDocument& document)
 {
-    m_document = document;
+    setPages(std::make_shared<ReportDocumentPages>(document));
+}
+
+void ReportPreview::setPages(std::shared_ptr<const ReportPageSource> pages)
+{
+    m_pages = pages ? std::move(pages) : std::make_shared<ReportDocumentPages>(ReportDocument());
+    m_wholeDocument = ReportDocument();
+    m_setup = m_pages->setup();
+    m_pageCount = m_pages->pageCount();
     m_match = ReportMatch();
     m_currentPage = 0;
     updateScrollBars();
@@ -161,6 +194,80 @@ void ReportPreview::setDocument(const ReportDocument& document)
     emit currentPageChanged(m_currentPage);
 }
 
+const ReportDocument& ReportPreview::document() const
+{
+    m_wholeDocument = m_pages->toDocument();
+    return m_wholeDocument;
+}
+
+void ReportPreview::pagesAdded()
+{
+    m_pageCount = m_pages->pageCount();
+    updateScrollBars();
+    updateCommands();
+    viewport()->update();
+}
+
+void ReportPreview::beginWork()
+{
+    m_working = true;
+    m_cancelPressed = false;
+    m_progress->setRange(0, 0);
+    m_progress->setValue(0);
+    m_progressAction->setVisible(true);
+    m_cancelAction->setVisible(true);
+    updateCommands();
+}
+
+void ReportPreview::showProgress(int done, int total, const QString& text)
+{
+    if (total > 0) {
+        m_progress->setRange(0, total);
+        m_progress->setValue(std::clamp(done, 0, total));
+    } else {
+        m_progress->setRange(0, 0);
+    }
+    m_progress->setFormat(text);
+}
+
+void ReportPreview::endWork()
+{
+    m_working = false;
+    m_progressAction->setVisible(false);
+    m_cancelAction->setVisible(false);
+    updateCommands();
+}
+
+bool ReportPreview::runWork(const QString& what,
+                            const std::function<void(const ReportProgress&)>& work)
+{
+    beginWork();
+    QElapsedTimer shown;
+    shown.start();
+    const ReportProgress progress = [&](int done, int total) {
+        // The window answers between pages; the commands wait until the work ends.
+        if (shown.elapsed() >= 30 || done == total) {
+            showProgress(done, total,
+                         QStringLiteral("%1: %2 из %3").arg(what).arg(done).arg(total));
+            QCoreApplication::processEvents();
+            shown.restart();
+        }
+        return !m_cancelPressed;
+    };
+    bool ok = false;
+    try {
+        work(progress);
+        ok = true;
+    } catch (const ReportCancelled&) {
+    } catch (const ReportError& e) {
+        endWork();
+        showError(e.message());
+        return false;
+    }
+    endWork();
+    return ok;
+}
+
 void ReportPreview::clear()
 {
     setDocument(ReportDocument());
@@ -168,7 +275,7 @@ void ReportPreview::clear()
 
 void ReportPreview::setCurrentPage(int page)
 {
-    if (m_document.pages.isEmpty())
+    if (m_pageCount == 0)
         return;
     page = std::clamp(page, 0, pageCount() - 1);
     scrollToPage(page);
@@ -223,14 +330,14 @@ QList<ReportExportFilter*> ReportPreview::exportFilters() const
 bool ReportPreview::find(const QString& text)
 {
     m_findText = text;
-    m_match = ReportTextFinder::find(m_document, text, m_currentPage);
+    m_match = ReportTextFinder::find(*m_pages, text, m_currentPage);
     showMatch();
     return m_match.isValid();
 }
 
 bool ReportPreview::findNext()
 {
-    m_match = ReportTextFinder::findNext(m_document, m_findText, m_match);
+    m_match = ReportTextFinder::findNext(*m_pages, m_findText, m_match);
     showMatch();
     return m_match.isValid();
 }
@@ -239,10 +346,11 @@ void ReportPreview::showMatch()
 {
     if (m_match.isValid()) {
         // Bring the matched object into view.
-        const ReportTextObject& o = m_document.pages[m_match.page].objects[m_match.object];
+        const ReportPage matched = m_pages->page(m_match.page);
+        const ReportTextObject& o = matched.objects[m_match.object];
         const double k = dotsPerMm();
         const QRect page = pageRect(m_match.page);
-        const QPointF area(m_document.setup.marginsMm.left(), m_document.setup.marginsMm.top());
+        const QPointF area(m_setup.marginsMm.left(), m_setup.marginsMm.top());
         const QRect r =
             QRectF(page.topLeft() + (area + o.rectMm.topLeft()) * k, o.rectMm.size() * k)
                 .toAlignedRect();
@@ -282,12 +390,12 @@ void ReportPreview::printTo(QPrinter& printer) const
     default:
         break;
     }
-    ReportRenderer::render(printer, m_document, first, last);
+    ReportRenderer::render(printer, *m_pages, first, last);
 }
 
 void ReportPreview::saveToFile(const QString& path) const
 {
-    ReportFile::save(m_document, path);
+    ReportFile::save(*m_pages, path);
 }
 
 void ReportPreview::loadFromFile(const QString& path)
@@ -297,14 +405,15 @@ void ReportPreview::loadFromFile(const QString& path)
 
 void ReportPreview::print()
 {
-    if (m_document.isEmpty())
+    if (m_pageCount == 0 || m_working)
         return;
     QPrinter* p = printer();
     // Each prepared page goes on a sheet of its own paper size.
     p->setFullPage(true);
-    p->setPageSize(m_document.setup.fullPageLayout().pageSize());
-    p->setPageOrientation(m_document.setup.orientation);
-    const QString docName = m_document.title.isEmpty() ? QStringLiteral("Отчет") : m_document.title;
+    p->setPageSize(m_setup.fullPageLayout().pageSize());
+    p->setPageOrientation(m_setup.orientation);
+    const QString title = m_pages->title();
+    const QString docName = title.isEmpty() ? QStringLiteral("Отчет") : title;
     p->setDocName(docName);
     // With no printer installed the dialog offers only a PDF file: suggest a file, not a folder.
     if (p->outputFileName().isEmpty() && QPrinterInfo::availablePrinterNames().isEmpty())
@@ -316,31 +425,38 @@ void ReportPreview::print()
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    try {
-        printTo(*p);
-    } catch (const ReportError& e) {
-        showError(e.message());
+    int first = 0;
+    int last = pageCount() - 1;
+    if (p->printRange() == QPrinter::PageRange) {
+        first = p->fromPage() - 1;
+        last = p->toPage() - 1;
+    } else if (p->printRange() == QPrinter::CurrentPage) {
+        first = last = m_currentPage;
     }
+    const std::shared_ptr<const ReportPageSource> pages = m_pages;
+    runWork(QStringLiteral("Печать"), [&](const ReportProgress& progress) {
+        ReportRenderer::render(*p, *pages, first, last, progress);
+    });
 }
 
 void ReportPreview::save()
 {
-    if (m_document.isEmpty())
+    if (m_pageCount == 0 || m_working)
         return;
     const QString ext = QString::fromLatin1(kFileExtension);
     const QString path = askSaveName(QStringLiteral("Сохранить отчет"),
                                      QStringLiteral("Подготовленный отчет (*.fp3)"), ext);
     if (path.isEmpty())
         return;
-    try {
-        saveToFile(path);
-    } catch (const ReportError& e) {
-        showError(e.message());
-    }
+    const std::shared_ptr<const ReportPageSource> pages = m_pages;
+    runWork(QStringLiteral("Сохранение"),
+            [&](const ReportProgress& progress) { ReportFile::save(*pages, path, progress); });
 }
 
 void ReportPreview::open()
 {
+    if (m_working)
+        return;
     const QString path =
         QFileDialog::getOpenFileName(this, QStringLiteral("Открыть отчет"), m_lastDir,
                                      QStringLiteral("Подготовленный отчет (*.fp3);;Все файлы (*)"));
@@ -356,17 +472,18 @@ void ReportPreview::open()
 
 void ReportPreview::exportWith(ReportExportFilter* filter)
 {
-    if (!filter || m_document.isEmpty())
+    if (!filter || m_pageCount == 0 || m_working)
         return;
     const QString path = askSaveName(filter->caption().remove(QStringLiteral("...")),
                                      filter->fileFilter(), filter->extension());
     if (path.isEmpty())
         return;
-    try {
-        filter->exportDocument(m_document, path);
-    } catch (const ReportError& e) {
-        showError(e.message());
-    }
+    const std::shared_ptr<const ReportPageSource> pages = m_pages;
+    const QPointer<ReportExportFilter> guard(filter);
+    runWork(QStringLiteral("Экспорт"), [&](const ReportProgress& progress) {
+        if (guard)
+            guard->exportPages(*pages, path, progress);
+    });
 }
 
 void ReportPreview::askFind()
@@ -469,7 +586,7 @@ void ReportPreview::zoomOut()
 
 void ReportPreview::zoomToPageWidth()
 {
-    const double paper = m_document.setup.pageSizeMm().width() * viewport()->logicalDpiX() / 25.4;
+    const double paper = m_setup.pageSizeMm().width() * viewport()->logicalDpiX() / 25.4;
     if (paper > 0)
         setZoom((viewport()->width() - 2 * kPageGap) / paper);
 }
@@ -574,7 +691,7 @@ double ReportPreview::dotsPerMm() const
 
 QSize ReportPreview::pageSizePx() const
 {
-    const QSizeF mm = m_document.setup.pageSizeMm();
+    const QSizeF mm = m_setup.pageSizeMm();
     return QSize(int(std::lround(mm.width() * dotsPerMm())),
                  int(std::lround(mm.height() * dotsPerMm())));
 }
@@ -618,7 +735,7 @@ void ReportPreview::scrollToPage(int page)
 
 void ReportPreview::updateCurrentFromScroll()
 {
-    if (m_scrollingToPage || m_document.isEmpty())
+    if (m_scrollingToPage || m_pageCount == 0)
         return;
     // The page under the middle of the view.
     const int middle = verticalScrollBar()->value() + viewport()->height() / 2;
@@ -646,7 +763,7 @@ void ReportPreview::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), kDeskColour);
-    if (m_document.isEmpty())
+    if (m_pageCount == 0)
         return;
     ReportPainter pagePainter(painter, dotsPerMm());
     const int stride = std::max(pageStride(), 1);
@@ -661,7 +778,7 @@ void ReportPreview::paintEvent(QPaintEvent* event)
         painter.fillRect(r.translated(3, 3), QColor(0x50, 0x50, 0x50));
         painter.fillRect(r, Qt::white);
         const ReportMatch* hl = m_match.isValid() && m_match.page == i ? &m_match : nullptr;
-        pagePainter.paintPage(m_document.setup, m_document.pages[i], r.topLeft(), hl);
+        pagePainter.paintPage(m_setup, m_pages->page(i), r.topLeft(), hl);
     }
 
     const QString where =

@@ -2,18 +2,22 @@
 
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportMatch.h"
+#include "platform/report/ReportPageSource.h"
 
 #include <QAbstractScrollArea>
 #include <QKeySequence>
 #include <QList>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QMenu;
 class QPrinter;
+class QProgressBar;
 class QToolBar;
+class QToolButton;
 class ReportExportFilter;
 
 // Shows prepared pages one under another and carries the commands on them: print, save, load,
@@ -32,9 +36,24 @@ class ReportPreview : public QAbstractScrollArea
     ~ReportPreview() override;
 
     void setDocument(const ReportDocument& document);
-    const ReportDocument& document() const { return m_document; }
+    // Pages read one at a time; they may still grow (see pagesAdded()).
+    void setPages(std::shared_ptr<const ReportPageSource> pages);
+    std::shared_ptr<const ReportPageSource> pages() const { return m_pages; }
+    // Every page at once, read afresh (for short reports); valid until the next call.
+    const ReportDocument& document() const;
     void clear();
-    int pageCount() const { return int(m_document.pages.size()); }
+    int pageCount() const { return m_pageCount; }
+    // The pages set grew, or its last pages changed (their page count).
+    void pagesAdded();
+
+    // Long work on the pages (preparing, printing, saving, exporting): the progress bar and
+    // the cancel button show while it runs, and the commands wait. total 0: not known yet.
+    void beginWork();
+    void showProgress(int done, int total, const QString& text);
+    void endWork();
+    bool isWorking() const { return m_working; }
+    QProgressBar* progressBar() const { return m_progress; }
+    QToolButton* cancelButton() const { return m_cancel; }
 
     // Zero-based; the page that page moves start from.
     int currentPage() const { return m_currentPage; }
@@ -92,6 +111,8 @@ class ReportPreview : public QAbstractScrollArea
     void currentPageChanged(int page);
     // A command failed; the message has been shown to the user.
     void commandFailed(const QString& message);
+    // The cancel button was pressed while work was going on.
+    void cancelRequested();
 
   protected:
     bool event(QEvent* event) override;
@@ -125,8 +146,20 @@ class ReportPreview : public QAbstractScrollArea
     void showError(const QString& message);
     void showInfo(const QString& message);
     QString askSaveName(const QString& caption, const QString& filter, const QString& extension);
+    // Runs work on the pages with the progress shown, the window answering between pages;
+    // false when the user cancelled it or it failed (the error has been shown).
+    bool runWork(const QString& what, const std::function<void(const ReportProgress&)>& work);
 
-    ReportDocument m_document;
+    std::shared_ptr<const ReportPageSource> m_pages;
+    mutable ReportDocument m_wholeDocument;
+    ReportPageSetup m_setup;
+    int m_pageCount = 0;
+    bool m_working = false;
+    bool m_cancelPressed = false;
+    QProgressBar* m_progress = nullptr;
+    QToolButton* m_cancel = nullptr;
+    QAction* m_progressAction = nullptr;
+    QAction* m_cancelAction = nullptr;
     double m_zoom = 1.0;
     int m_currentPage = 0;
     bool m_scrollingToPage = false;

@@ -989,6 +989,8 @@ class TstMainWindow : public QObject
         for (int i = 0; i < 2; ++i)
             w()->ActPrint->trigger();
         QCOMPARE(w()->pcMain->currentWidget()->objectName(), QStringLiteral("tsPays"));
+        // The list is read on in steps after the command returns.
+        QTRY_VERIFY(!w()->frxPreview1->isWorking());
         QCOMPARE(w()->frxPreview1->pageCount(), 1);
         QStringList texts;
         for (const ReportTextObject& o : w()->frxPreview1->document().pages.first().objects)
