@@ -272,17 +272,25 @@ from tbl_faculties TF
 
 order by 1,3)SQL";
 
-inline constexpr const char* kSQLFilterCourses = R"SQL(select
-  -1 as ID_COURSE,
-  '<Все курсы>' as NUM_COURSE
-from rdb$database
+// The years of study in use, read from the index one value at a time, not by reading every
+// student: each next value is the least at or above the last plus one (an inclusive bound lets
+// the engine start its walk there), the first bound at the least integer skips the NULLs at the
+// index's head, and NULL is asked for on its own.
+inline constexpr const char* kSQLFilterCourses = R"SQL(with recursive K (N) as (
+  select min(S.NUM_KURS) from TBL_STUDENTS S where S.NUM_KURS >= -2147483648
+  union all
+  select (select min(S.NUM_KURS) from TBL_STUDENTS S where S.NUM_KURS >= K.N + 1)
+  from K where K.N is not null)
+select K.N as ID_COURSE, K.N as NUM_COURSE from K where K.N is not null
 
 union
 
-select distinct
-  ts.num_kurs as ID_COURSE,
-  ts.num_kurs as NUM_COURSE
-from tbl_students ts
+select null, null from rdb$database
+where exists (select 1 from TBL_STUDENTS S where S.NUM_KURS is null)
+
+union
+
+select -1, '<Все курсы>' from rdb$database
 
 order by 1)SQL";
 
@@ -330,17 +338,21 @@ FROM
 
 order by 2)SQL";
 
-inline constexpr const char* kSQLCourse = R"SQL(select
-  -2 as ID_COURSE,
-  '<Без курса>' as NUM_COURSE
-from rdb$database
+inline constexpr const char* kSQLCourse = R"SQL(with recursive K (N) as (
+  select min(S.NUM_KURS) from TBL_STUDENTS S where S.NUM_KURS >= -2147483648
+  union all
+  select (select min(S.NUM_KURS) from TBL_STUDENTS S where S.NUM_KURS >= K.N + 1)
+  from K where K.N is not null)
+select K.N as ID_COURSE, K.N as NUM_COURSE from K where K.N is not null
 
 union
 
-select distinct
-  ts.num_kurs as ID_COURSE,
-  ts.num_kurs as NUM_COURSE
-from tbl_students ts
+select null, null from rdb$database
+where exists (select 1 from TBL_STUDENTS S where S.NUM_KURS is null)
+
+union
+
+select -2, '<Без курса>' from rdb$database
 
 order by 1)SQL";
 

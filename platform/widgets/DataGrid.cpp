@@ -78,7 +78,13 @@ DataGrid::DataGrid(QWidget* parent)
 
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { syncToData(current.row()); });
+    // A window of rows that starts below the list's first row reads on upwards at its top.
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value == m_view->verticalScrollBar()->minimum() && m_records && !m_records->atStart())
+            QTimer::singleShot(0, this, &DataGrid::readRowsAbove);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        updateSortIndicator();
         applyColumnGeometry();
         syncFromData();
         invalidateFooter();
@@ -391,6 +397,34 @@ void DataGrid::applyColumnGeometry()
             m_header->resizeSection(i, c->width());
     }
     m_applyingGeometry = false;
+}
+
+void DataGrid::readRowsAbove()
+{
+    if (!m_records || m_records->atStart())
+        return;
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const int top = bar->value();
+    try {
+        const int added = m_records->fetchBefore(100);
+        if (added > 0)
+            bar->setValue(top + added);
+    } catch (const DbError& e) {
+        reportError(e);
+    }
+}
+
+void DataGrid::updateSortIndicator()
+{
+    const QString field = m_records ? m_records->sortField() : QString();
+    int section = -1;
+    for (int i = 0; i < columnCount() && !field.isEmpty() && section < 0; ++i) {
+        if (column(i)->fieldName().compare(field, Qt::CaseInsensitive) == 0)
+            section = i;
+    }
+    m_header->setSortIndicatorShown(section >= 0);
+    if (section >= 0)
+        m_header->setSortIndicator(section, Qt::AscendingOrder);
 }
 
 void DataGrid::syncFromData()

@@ -127,6 +127,9 @@ class DataGrid : public QFrame
     void emitIndicatorTitlePress(Qt::MouseButton button, const QPoint& viewPos);
     void emitDoubleClick() { emit dblClick(); }
     void updateFooter();
+    // Reads rows before the first held when the set starts further up its order, keeping the
+    // rows on screen where they are.
+    void readRowsAbove();
 
   signals:
     void dblClick();
@@ -146,6 +149,8 @@ class DataGrid : public QFrame
     void syncFromData();
     void syncToData(int row);
     void invalidateFooter();
+    // The title of the column the rows are sorted by carries the arrow.
+    void updateSortIndicator();
     void computeFooter();
 
     std::vector<std::unique_ptr<GridColumn>> m_columns;

@@ -65,8 +65,8 @@ bool GridHeaderView::sharesUpper(int a, int b, int level) const
     return true;
 }
 
-void GridHeaderView::paintCell(QPainter& p, const QRect& rect, const QString& text,
-                               bool vertical) const
+void GridHeaderView::paintCell(QPainter& p, const QRect& rect, const QString& text, bool vertical,
+                               bool sorted) const
 {
     QStyleOptionHeader opt;
     initStyleOption(&opt);
@@ -77,9 +77,18 @@ void GridHeaderView::paintCell(QPainter& p, const QRect& rect, const QString& te
     p.save();
     style()->drawControl(QStyle::CE_Header, &opt, &p, this);
     p.restore();
+    QRect inner = rect.adjusted(2, 1, -2, -1);
+    if (sorted) {
+        // Ascending, drawn as the style draws a sorted header's arrow.
+        const int size = std::min(inner.height(), 10);
+        QStyleOptionHeader arrow = opt;
+        arrow.sortIndicator = QStyleOptionHeader::SortDown;
+        arrow.rect = QRect(inner.right() - size + 1, inner.center().y() - size / 2, size, size);
+        style()->drawPrimitive(QStyle::PE_IndicatorHeaderArrow, &arrow, &p, this);
+        inner.setRight(inner.right() - size - 2);
+    }
     p.setPen(m_grid->titleFontColor().isValid() ? m_grid->titleFontColor()
                                                 : palette().color(QPalette::ButtonText));
-    const QRect inner = rect.adjusted(2, 1, -2, -1);
     if (vertical) {
         p.save();
         p.translate(inner.left(), inner.bottom());
@@ -126,7 +135,8 @@ void GridHeaderView::paintEvent(QPaintEvent*)
         }
         const int top = int(parts.size() - 1) * line;
         paintCell(p, QRect(x, top, sectionSize(logical), height - top), parts.last(),
-                  m_grid->column(logical)->titleVertical());
+                  m_grid->column(logical)->titleVertical(),
+                  isSortIndicatorShown() && sortIndicatorSection() == logical);
     }
 }
 

@@ -25,7 +25,8 @@ class GridHeaderView : public QHeaderView
   private:
     QStringList levels(int logical) const;
     bool sharesUpper(int a, int b, int level) const;
-    void paintCell(QPainter& p, const QRect& rect, const QString& text, bool vertical) const;
+    void paintCell(QPainter& p, const QRect& rect, const QString& text, bool vertical,
+                   bool sorted = false) const;
     bool nearHandle(const QPoint& pos) const;
 
     DataGrid* m_grid;

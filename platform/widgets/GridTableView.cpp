@@ -6,6 +6,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 GridTableView::GridTableView(DataGrid* grid)
     : QTableView(grid), m_grid(grid), m_indicatorTitle(new GridIndicatorTitle(grid, this))
@@ -19,6 +21,23 @@ void GridTableView::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Delete && (event->modifiers() & Qt::ControlModifier)) {
         m_grid->deleteCurrentRecord();
         return;
+    }
+    if (records && state() != EditingState) {
+        // The first and last rows of a set read a window at a time are sought, not walked to.
+        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+        try {
+            if (ctrl && event->key() == Qt::Key_End && !records->allFetched())
+                records->seekLast();
+            else if (ctrl && event->key() == Qt::Key_Home && !records->atStart())
+                records->seekFirst();
+            else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp) &&
+                     !records->atStart() &&
+                     currentIndex().row() <= verticalScrollBar()->pageStep() + 1)
+                m_grid->readRowsAbove();
+        } catch (const DbError& e) {
+            m_grid->reportError(e);
+            return;
+        }
     }
     if (m_grid->editingEnabled() && records && state() != EditingState) {
         try {
@@ -39,6 +58,16 @@ void GridTableView::keyPressEvent(QKeyEvent* event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void GridTableView::wheelEvent(QWheelEvent* event)
+{
+    // At the top of a window that is not the list's top the bar cannot move: read on first.
+    RecordSet* records = m_grid->recordSet();
+    if (event->angleDelta().y() > 0 && records && !records->atStart() &&
+        verticalScrollBar()->value() == verticalScrollBar()->minimum())
+        m_grid->readRowsAbove();
+    QTableView::wheelEvent(event);
 }
 
 void GridTableView::mouseDoubleClickEvent(QMouseEvent* event)
