@@ -1,8 +1,15 @@
 #include "TestDb.h"
+#include "platform/core/DataSource.h"
 #include "platform/core/Database.h"
 #include "platform/core/Dataset.h"
 #include "platform/core/SqlStatement.h"
 #include "platform/core/Transaction.h"
+#include "platform/widgets/DataGrid.h"
+#include "platform/widgets/GridColumn.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
 
 #include <QtTest>
 #include <memory>
@@ -252,6 +259,55 @@ class TestWindowedList : public QObject
         QCOMPARE(f.readOut(), expected);
         f.list.close();
         m_db->exec(QStringLiteral("delete from TBL_STUDENTS where ID = %1").arg(id));
+    }
+
+    void theGridSeeksItsEndsReadsOnUpwardsAndMarksTheSortedColumn()
+    {
+        Fixture f(*m_db);
+        f.list.setFetchBlock(10);
+        DataSource source;
+        source.setDataset(&f.list);
+        DataGrid grid;
+        grid.resize(400, 200);
+        grid.setDataSource(&source);
+        for (const char* field : {"ID", "FAMILY_STUDENT", "NAME_STUDENT"})
+            grid.addColumn(QLatin1String(field))->setTitleCaption(QLatin1String(field));
+        f.list.open();
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const QList<int> expected = f.reference(QString::fromLatin1(kListOrder));
+        auto currentId = [&] { return f.list.value(f.list.currentRow(), 0).toInt(); };
+
+        QTest::keyClick(grid.view(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(currentId(), expected.last());
+        QCOMPARE(grid.view()->currentIndex().row(), f.list.recordCount() - 1);
+        QVERIFY(f.list.recordCount() <= 10);
+
+        // Up past the window's top reads the rows above, row after row.
+        QVERIFY(f.list.seekKey(expected[30]));
+        QVERIFY(f.list.currentRow() < 15);
+        for (int i = 1; i <= 15; ++i) {
+            QTest::keyClick(grid.view(), Qt::Key_Up);
+            QCOMPARE(currentId(), expected[30 - i]);
+            QCOMPARE(grid.view()->currentIndex().row(), f.list.currentRow());
+        }
+
+        QTest::keyClick(grid.view(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentId(), expected.first());
+        QVERIFY(f.list.atStart());
+
+        QHeaderView* header = grid.view()->horizontalHeader();
+        QVERIFY(!header->isSortIndicatorShown());
+        f.list.sortBy(QStringLiteral("FAMILY_STUDENT"));
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        // The current row stays the one it was, now at its place in the new order.
+        QCOMPARE(currentId(), expected.first());
+        QTest::keyClick(grid.view(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(currentId(),
+                 f.reference(QStringLiteral("S.FAMILY_STUDENT, ") + QString::fromLatin1(kListOrder))
+                     .first());
     }
 };
 
