@@ -5,6 +5,7 @@
 #include "platform/core/Database.h"
 #include "platform/core/DbError.h"
 #include "platform/core/SqlStatement.h"
+#include "platform/core/StatementCache.h"
 #include "platform/core/Transaction.h"
 #include "platform/core/ValueOrder.h"
 
@@ -26,8 +27,7 @@ struct RowChangeGuard
 } // namespace
 
 Dataset::Dataset(QObject* parent)
-    : RecordSet(parent), m_select(new SqlStatement(this)), m_ahead(new SqlStatement(this)),
-      m_behind(new SqlStatement(this))
+    : RecordSet(parent), m_select(new SqlStatement(this)), m_cursors(new StatementCache(8, this))
 {
     m_detailTimer.setSingleShot(true);
     connect(&m_detailTimer, &QTimer::timeout, this, &Dataset::reloadFromMaster);
@@ -45,8 +45,7 @@ void Dataset::setDatabase(Database* db)
     if (m_editTr)
         m_editTr->setDatabase(db);
     m_select->setDatabase(db);
-    m_ahead->setDatabase(db);
-    m_behind->setDatabase(db);
+    m_cursors->setDatabase(db);
 }
 
 void Dataset::setTransaction(Transaction* tr)
@@ -67,8 +66,7 @@ void Dataset::setTransaction(Transaction* tr)
         });
     }
     m_select->setTransaction(tr);
-    m_ahead->setTransaction(tr);
-    m_behind->setTransaction(tr);
+    m_cursors->setTransaction(tr);
 }
 
 void Dataset::connectionRenewed()
@@ -273,11 +271,18 @@ QVariant Dataset::keyOf(int row) const
     return value(row, fieldIndex(m_order.columns().last().field));
 }
 
-void Dataset::openStep(SqlStatement* st, const SeekOrder::Step& step, bool descending)
+void Dataset::closeCursors(SqlStatement* a, SqlStatement* b)
+{
+    for (SqlStatement* st : {a, b}) {
+        if (st)
+            st->close();
+    }
+}
+
+void Dataset::openStep(SqlStatement*& st, const SeekOrder::Step& step, bool descending)
 {
     const QString sql = composeSelect(step.condition, m_order.orderBy(descending));
-    if (st->sql() != sql)
-        st->setSql(sql);
+    st = m_cursors->statement(sql, {m_ahead, m_behind, m_probe});
     const QStringList names = st->paramNames();
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
         if (names.contains(it.key()))
@@ -290,12 +295,12 @@ void Dataset::openStep(SqlStatement* st, const SeekOrder::Step& step, bool desce
     st->openCursor();
 }
 
-bool Dataset::fetchStep(SqlStatement* st, QList<SeekOrder::Step>& steps, bool descending,
+bool Dataset::fetchStep(SqlStatement*& st, QList<SeekOrder::Step>& steps, bool descending,
                         QByteArray& msg)
 {
-    if (st->isOpen() && st->fetchRaw(msg))
+    if (st && st->isOpen() && st->fetchRaw(msg))
         return true;
-    st->close();
+    closeCursors(st, nullptr);
     while (!steps.isEmpty()) {
         openStep(st, steps.takeFirst(), descending);
         if (st->fetchRaw(msg))
@@ -319,11 +324,11 @@ void Dataset::suspendCursors()
         return;
     if (!m_allFetched) {
         m_select->close();
-        m_ahead->close();
+        closeCursors(m_ahead, nullptr);
         m_aheadSteps = m_order.after(orderValues(m_rows[size_t(last)]), false);
     }
     if (!m_atStart) {
-        m_behind->close();
+        closeCursors(m_behind, nullptr);
         m_behindSteps = m_order.before(orderValues(m_rows[size_t(first)]));
     }
 }
@@ -332,7 +337,7 @@ int Dataset::fetchBefore(int rows)
 {
     if (!windowed() || m_atStart || !isOpen() || m_rows.empty())
         return 0;
-    if (!m_behind->isOpen() && m_behindSteps.isEmpty()) {
+    if (!(m_behind && m_behind->isOpen()) && m_behindSteps.isEmpty()) {
         m_atStart = true;
         return 0;
     }
@@ -374,8 +379,7 @@ void Dataset::beginReposition()
     m_resetting = true;
     m_changingRows = true;
     m_select->close();
-    m_ahead->close();
-    m_behind->close();
+    closeCursors(m_ahead, m_behind);
     m_aheadSteps.clear();
     m_behindSteps.clear();
     m_rows.clear();
@@ -441,15 +445,14 @@ bool Dataset::seekKey(const QVariant& key)
         return false;
     const SeekOrder::Column& keyColumn = m_order.columns().last();
     // The row itself, as the set's conditions see it.
-    SqlStatement* probe = m_ahead;
     SeekOrder::Step keyStep{keyColumn.expression + QStringLiteral(" = :SEEK_KEY"),
                             {{QStringLiteral("SEEK_KEY"), key}}};
     if (isEditing())
         post();
-    openStep(probe, keyStep, false);
+    openStep(m_probe, keyStep, false);
     QByteArray row(int(m_select->outputCodec().messageLength()), Qt::Uninitialized);
-    const bool found = probe->fetchRaw(row);
-    probe->close();
+    const bool found = m_probe->fetchRaw(row);
+    m_probe->close();
     if (!found)
         return false;
     beginReposition();
@@ -517,8 +520,8 @@ void Dataset::open()
         m_rows.clear();
         m_allFetched = true;
         m_atStart = true;
-        m_ahead->close();
-        m_behind->close();
+        closeCursors(m_ahead, nullptr);
+        closeCursors(m_behind, nullptr);
         m_aheadSteps.clear();
         m_behindSteps.clear();
         m_resetting = true;
@@ -559,8 +562,7 @@ void Dataset::close()
     endEditTransaction();
     emit aboutToReset();
     m_select->close();
-    m_ahead->close();
-    m_behind->close();
+    closeCursors(m_ahead, m_behind);
     m_aheadSteps.clear();
     m_behindSteps.clear();
     m_atStart = true;
@@ -608,7 +610,7 @@ int Dataset::fetchMore(int rows)
         if (!got) {
             m_allFetched = true;
             m_select->close();
-            m_ahead->close();
+            closeCursors(m_ahead, nullptr);
             break;
         }
         batch.push_back(std::move(msg));

@@ -14,6 +14,7 @@ class Database;
 class DbError;
 class Transaction;
 class SqlStatement;
+class StatementCache;
 
 // An editable result set: a select read on demand through an open cursor, with
 // insert/update/delete/refresh statements, named conditions and an optional master.
@@ -161,10 +162,12 @@ class Dataset : public RecordSet
     bool windowed() const { return !m_order.isEmpty(); }
     QVector<QVariant> orderValues(const QByteArray& raw) const;
     // Binds the set's parameters and a step's, and opens st on the step's statement.
-    void openStep(SqlStatement* st, const SeekOrder::Step& step, bool descending);
+    // st becomes the cached statement of the step's text.
+    void openStep(SqlStatement*& st, const SeekOrder::Step& step, bool descending);
     // The next row along a list of steps; false once they are all read.
-    bool fetchStep(SqlStatement* st, QList<SeekOrder::Step>& steps, bool descending,
+    bool fetchStep(SqlStatement*& st, QList<SeekOrder::Step>& steps, bool descending,
                    QByteArray& msg);
+    static void closeCursors(SqlStatement* a, SqlStatement* b);
     // Starts the window afresh: rows, cursors and the current row go; the caller fills it.
     void beginReposition();
     void endReposition(int current);
@@ -200,9 +203,12 @@ class Dataset : public RecordSet
     Transaction* m_tr = nullptr;
     Transaction* m_editTr = nullptr;
     SqlStatement* m_select = nullptr;
-    // Windowed sets read on from a row with these, after and before the rows held.
+    // Windowed sets read on from a row with these, after and before the rows held, and find
+    // a row by its key with the probe; all kept prepared in the cache.
+    StatementCache* m_cursors = nullptr;
     SqlStatement* m_ahead = nullptr;
     SqlStatement* m_behind = nullptr;
+    SqlStatement* m_probe = nullptr;
     SeekOrder m_listOrder, m_order;
     QHash<QString, QString> m_sortExpressions;
     QString m_sortField;
