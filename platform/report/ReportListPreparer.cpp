@@ -43,15 +43,10 @@ void ReportListPreparer::fail(const QString& message)
 
 void ReportListPreparer::begin()
 {
-    while (!m_ended && m_sample.size() < kSampleRows)
-        m_ended = !m_rows->readBlock(m_sample, kBlockRows);
     ReportTable sample = m_table;
     sample.rows = m_sample;
     auto layout = std::make_shared<const ReportTableBuilder>(m_setup, m_titleObjects, sample);
     m_pages = std::make_shared<ReportListPages>(layout, m_title);
-    for (const QStringList& row : std::as_const(m_sample))
-        m_pages->addRow(row);
-    m_sample.clear();
     emit pagesStarted(m_pages);
 }
 
@@ -62,17 +57,34 @@ void ReportListPreparer::step()
     m_stepping = true;
     QElapsedTimer clock;
     clock.start();
+    bool done = false;
     try {
-        if (!m_pages)
+        // The first rows are read over several steps, then choose the widths in one.
+        while (!m_pages && !m_ended && m_sample.size() < kSampleRows && clock.elapsed() < kStepMs)
+            m_ended = !m_rows->readBlock(m_sample, kBlockRows);
+        if (!m_pages && (m_ended || m_sample.size() >= kSampleRows) && clock.elapsed() < kStepMs)
             begin();
-        QList<QStringList> block;
-        while (!m_ended && clock.elapsed() < kStepMs) {
-            block.clear();
-            m_ended = !m_rows->readBlock(block, kBlockRows);
-            for (const QStringList& row : std::as_const(block))
-                m_pages->addRow(row);
+        if (m_pages) {
+            // The rows read for the widths are laid out first, then the rest as they come.
+            while (m_sampleDone < m_sample.size() && clock.elapsed() < kStepMs) {
+                const qsizetype end = std::min(m_sample.size(), m_sampleDone + kBlockRows);
+                for (; m_sampleDone < end; ++m_sampleDone)
+                    m_pages->addRow(m_sample[m_sampleDone]);
+            }
+            if (m_sampleDone == m_sample.size()) {
+                m_sample.clear();
+                m_sampleDone = 0;
+            }
+            QList<QStringList> block;
+            while (m_sample.isEmpty() && !m_ended && clock.elapsed() < kStepMs) {
+                block.clear();
+                m_ended = !m_rows->readBlock(block, kBlockRows);
+                for (const QStringList& row : std::as_const(block))
+                    m_pages->addRow(row);
+            }
         }
-        if (m_ended)
+        done = m_ended && m_pages && m_sample.isEmpty();
+        if (done)
             m_pages->finish(m_footer ? m_footer(m_pages->rowCount()) : QString());
     } catch (const ReportError& e) {
         m_stepping = false;
@@ -84,8 +96,9 @@ void ReportListPreparer::step()
         return;
     }
     m_stepping = false;
-    emit progress(m_pages->pageCount(), m_pages->rowCount());
-    if (m_ended) {
+    if (m_pages)
+        emit progress(m_pages->pageCount(), m_pages->rowCount());
+    if (done) {
         m_rows.reset();
         emit finished();
     } else {

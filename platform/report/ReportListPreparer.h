@@ -63,7 +63,10 @@ class ReportListPreparer : public QObject
     QString m_title;
     Footer m_footer;
     std::shared_ptr<ReportListPages> m_pages;
+    // The first rows, read to choose the widths; those laid out so far.
     QList<QStringList> m_sample;
+    qsizetype m_sampleDone = 0;
+    // The row source has given its last row.
     bool m_ended = false;
     bool m_stepping = false;
     QTimer m_timer;

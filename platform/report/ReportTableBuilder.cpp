@@ -95,7 +95,7 @@ double ReportTableBuilder::rowHeight(const QStringList& row) const
             if (text.isEmpty())
                 continue;
             const double room = textRoom(m_widths[i]);
-            if (measure.widthMm(text) <= room)
+            if (textWidth(text) <= room)
                 continue;
             lines = std::max(lines, measure.lineCount(text, room));
         }
@@ -103,6 +103,19 @@ double ReportTableBuilder::rowHeight(const QStringList& row) const
             height = std::max(height, lines * measure.lineHeightMm() + 2 * kLinePaddingMm);
     }
     return std::min(height, m_areaHeight - m_captionHeight);
+}
+
+double ReportTableBuilder::textWidth(const QString& text) const
+{
+    // Names, faculties and countries repeat from row to row: most widths are known already.
+    const auto known = m_knownWidths.constFind(text);
+    if (known != m_knownWidths.cend())
+        return *known;
+    if (m_knownWidths.size() >= kKnownWidths)
+        m_knownWidths.clear();
+    const double width = m_cellText->widthMm(text);
+    m_knownWidths.insert(text, width);
+    return width;
 }
 
 ReportDocument ReportTableBuilder::build(const ReportPageSetup& setup,

@@ -4,6 +4,8 @@
 #include "platform/report/ReportTable.h"
 #include "platform/report/ReportTextMeasure.h"
 
+#include <QHash>
+
 #include <optional>
 
 // Lays a table out over as many pages as it needs: the title objects on the first page, the
@@ -52,6 +54,8 @@ class ReportTableBuilder
     void fitToContent(double available);
     // Of a row of the table, or of the caption row.
     double rowHeight(int row, bool captions) const;
+    // A cell text's width on one line, remembered for the texts met lately.
+    double textWidth(const QString& text) const;
     ReportTextObject cell(double left, double top, double width, double height,
                           const QString& text) const;
 
@@ -69,4 +73,6 @@ class ReportTableBuilder
     QList<double> m_cellWidths;
     std::optional<ReportTextMeasure> m_cellText;
     std::optional<ReportTextMeasure> m_captionText;
+    static constexpr qsizetype kKnownWidths = 20000;
+    mutable QHash<QString, double> m_knownWidths;
 };

@@ -191,6 +191,7 @@ void ReportPreview::setPages(std::shared_ptr<const ReportPageSource> pages)
     updateCommands();
     viewport()->update();
     emit documentChanged();
+    emit pageCountChanged(m_pageCount);
     emit currentPageChanged(m_currentPage);
 }
 
@@ -202,7 +203,10 @@ const ReportDocument& ReportPreview::document() const
 
 void ReportPreview::pagesAdded()
 {
+    const int before = m_pageCount;
     m_pageCount = m_pages->pageCount();
+    if (m_pageCount != before)
+        emit pageCountChanged(m_pageCount);
     updateScrollBars();
     updateCommands();
     viewport()->update();

@@ -108,6 +108,8 @@ class ReportPreview : public QAbstractScrollArea
 
   signals:
     void documentChanged();
+    // Pages came to the pages set shown (while it is prepared), or a new set is shown.
+    void pageCountChanged(int count);
     void currentPageChanged(int page);
     // A command failed; the message has been shown to the user.
     void commandFailed(const QString& message);

@@ -272,7 +272,9 @@ void TestReportStream::windowAnswersAndProgressEnds()
     int pagesWhileWorking = -1;
     bool printWhileWorking = true;
     QObject watch;
-    connect(m_f->preview, &ReportPreview::documentChanged, &watch, [&] {
+    connect(m_f->preview, &ReportPreview::pageCountChanged, &watch, [&] {
+        if (pagesWhileWorking > 0)
+            return;
         pagesWhileWorking = m_f->preview->pageCount();
         printWhileWorking = m_f->preview->printAction()->isEnabled();
     });
