@@ -335,7 +335,7 @@ void Dataset::suspendCursors()
 
 int Dataset::fetchBefore(int rows)
 {
-    if (!windowed() || m_atStart || !isOpen() || m_rows.empty())
+    if (!windowed() || m_atStart || !isOpen())
         return 0;
     if (!(m_behind && m_behind->isOpen()) && m_behindSteps.isEmpty()) {
         m_atStart = true;
@@ -428,9 +428,7 @@ void Dataset::seekLast()
     try {
         m_behindSteps = {SeekOrder::Step{}};
         m_atStart = false;
-        m_rows.push_back(QByteArray()); // fetchBefore reads before a held row
         fetchBefore(m_fetchBlock);
-        m_rows.pop_back();
     } catch (...) {
         m_rows.clear();
         endReposition(0);
@@ -1014,6 +1012,14 @@ void Dataset::remove()
         emit rowRemoved(row);
     }
     m_current = m_rows.empty() ? -1 : std::min(row, int(m_rows.size()) - 1);
+    if (m_rows.empty() && windowed()) {
+        // The window's last row went; the list may go on either way.
+        // The row after the deleted one, else the row before it.
+        if (fetchMore(m_fetchBlock) > 0)
+            m_current = 0;
+        else if (fetchBefore(m_fetchBlock) > 0)
+            m_current = int(m_rows.size()) - 1;
+    }
     emit afterDelete();
     emit afterScroll();
     if (m_master)
