@@ -73,6 +73,9 @@ struct Options
     int delayMs = 0;
     bool showSql = false;
     bool prepareOnly = false;
+    // Runs only the groups of figures whose name has this text (start, add, save, keys,
+    // filter, search, sort).
+    QString only;
 };
 
 constexpr double kTimedOut = -1;
@@ -390,7 +393,8 @@ class Bench
     // runs right after the frame (inside a dialog's loop when one is up) to close what it
     // opened. startAt: the clock starts at this timer's timeout instead of at the input.
     Run measure(const std::function<void()>& input, const std::function<bool()>& condition,
-                const std::function<void()>& then = {}, QTimer* startAt = nullptr);
+                const std::function<void()>& then = {}, int timeoutMs = 0,
+                QTimer* startAt = nullptr);
 
     // Median of the runs, with the reference statement (first screenful) beside it.
     void report(const QString& action, const std::vector<Run>& runs, const QString& refSql,
@@ -420,7 +424,7 @@ class Bench
 
 Bench::Run Bench::measure(const std::function<void()>& input,
                           const std::function<bool()>& condition, const std::function<void()>& then,
-                          QTimer* startAt)
+                          int timeoutMs, QTimer* startAt)
 {
     Run run;
     QEventLoop loop;
@@ -450,7 +454,7 @@ Bench::Run Bench::measure(const std::function<void()>& input,
             QApplication::activeModalWidget()->close();
         loop.quit();
     });
-    watchdog.start(m_o.timeoutMs);
+    watchdog.start(timeoutMs > 0 ? timeoutMs : m_o.timeoutMs);
     input();
     if (!finished)
         loop.exec();
@@ -466,9 +470,9 @@ Bench::Run Bench::measure(const std::function<void()>& input,
 std::vector<Bench::Run> Bench::repeat(const std::function<Run()>& one, int runs)
 {
     std::vector<Run> out;
-    // Warm: statements prepared, pages cached. Over the limit already, it stands for the rest.
-    if (one().ms < 0)
-        return {Run{}};
+    // Warm: statements prepared, pages cached. The first run on a file just made can meet the
+    // engine's own work on it, so a warm run over the limit is tried once more, timed.
+    one();
     for (int r = 0; r < runs; ++r) {
         out.push_back(one());
         // Once over the limit, the others would be too: no need to wait for each.
@@ -561,6 +565,8 @@ void Bench::startUps()
             QTimer::singleShot(m_o.timeoutMs, &loop, [&] {
                 m_timer.disarm();
                 finished = true;
+                std::fprintf(stderr, "start-up: student %d stored, %d current\n", id,
+                             m_windows ? currentId() : -1);
                 loop.quit();
             });
             if (!finished)
@@ -605,13 +611,19 @@ void Bench::saveStudent()
                         s->setValue(QStringLiteral("BIRTH_DATE"),
                                     QDate(1999, 1, 1).addDays(++counter));
                         newId = currentId();
+                        const TcpRelay::Counts before =
+                            m_relay ? m_relay->counts() : TcpRelay::Counts{};
                         m_timer.arm(
                             [&] {
                                 return !card->isVisible() &&
                                        students()->state() == Dataset::State::Browse && newId > 0 &&
                                        currentId() == newId;
                             },
-                            [&](double ms) { saved.ms = ms; });
+                            [&, before](double ms) {
+                                saved.ms = ms;
+                                if (m_relay)
+                                    saved.traffic = m_relay->counts() - before;
+                            });
                         postClick(ok);
                     });
                 });
@@ -721,7 +733,7 @@ void Bench::nameSearch()
                        std::all_of(shown.begin(), shown.end(),
                                    [&](const QString& s) { return s.toLower().contains(typed); });
             },
-            {}, main()->TimerFindName);
+            {}, 0, main()->TimerFindName);
     };
     report(QStringLiteral("name search (from the search timer's timeout)"), repeat(one, m_o.runs),
            listSql(0, typed), {{QStringLiteral("typed"), typed}});
@@ -746,30 +758,33 @@ void Bench::sort()
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
         postClick(header->viewport(), QPoint(x, header->height() / 2));
     };
-    // Each run: ascending, descending, back to the list order.
+    // Each round: ascending, descending, back to the list order; the first round is warm. A
+    // figure over the limit in it is reported so; its click is still made in later rounds (the
+    // next one depends on it), with a short wait.
     std::vector<Run> asc, desc, back;
-    for (int r = 0; r <= m_o.runs; ++r) {
-        Run a = measure(click, [&] {
-            return arrowOrNone(Qt::AscendingOrder) && ordered(visibleColumn(column), false);
-        });
+    bool over[3] = {false, false, false};
+    const std::function<bool()> conditions[3] = {
+        [&] { return arrowOrNone(Qt::AscendingOrder) && ordered(visibleColumn(column), false); },
         // Descending needs the arrow: a screen of one surname reads the same both ways.
-        Run d = measure(click, [&] {
-            return arrow(Qt::DescendingOrder) && ordered(visibleColumn(column), true);
-        });
-        Run b = measure(click, [&] {
+        [&] { return arrow(Qt::DescendingOrder) && ordered(visibleColumn(column), true); },
+        [&] {
             const QStringList surnames = visibleColumn(column);
             return arrow(std::nullopt) && ordered(visibleColumn(kNameColumn), false) &&
                    !ordered(surnames, false) && !ordered(surnames, true);
-        });
-        // The warm round counts only when it is over the limit: the rest would be too.
-        if (r == 0 && a.ms >= 0 && d.ms >= 0 && b.ms >= 0)
-            continue;
-        asc.push_back(a);
-        desc.push_back(d);
-        back.push_back(b);
-        if (a.ms < 0 || d.ms < 0 || b.ms < 0)
-            break;
+        }};
+    std::vector<Run>* figures[3] = {&asc, &desc, &back};
+    for (int r = 0; r <= m_o.runs; ++r) {
+        for (int f = 0; f < 3; ++f) {
+            const Run run = measure(click, conditions[f], {}, over[f] ? 1000 : m_o.timeoutMs);
+            if (r == 0 && run.ms < 0)
+                over[f] = true;
+            if (r > 0 && !over[f])
+                figures[f]->push_back(run);
+        }
     }
+    for (int f = 0; f < 3; ++f)
+        if (over[f])
+            *figures[f] = {Run{}};
     report(QStringLiteral("sort by a column title, ascending"), asc,
            listSql(0, {}, QStringLiteral("2")));
     report(QStringLiteral("sort by a column title, descending"), desc,
@@ -779,16 +794,26 @@ void Bench::sort()
 
 void Bench::runAll()
 {
-    startUps();
+    auto want = [&](const char* group) {
+        return m_o.only.isEmpty() || QString::fromLatin1(group).contains(m_o.only);
+    };
+    if (want("start"))
+        startUps();
     if (!m_windows)
         openWindows();
     wait(500);
-    addStudent();
-    saveStudent();
-    keys();
-    filter();
-    nameSearch();
-    sort();
+    if (want("add"))
+        addStudent();
+    if (want("save"))
+        saveStudent();
+    if (want("keys"))
+        keys();
+    if (want("filter"))
+        filter();
+    if (want("search"))
+        nameSearch();
+    if (want("sort"))
+        sort();
 }
 
 // Memory with the list open and 10,000 rows scrolled through.
@@ -802,18 +827,17 @@ void Bench::runMemory()
     QElapsedTimer t;
     t.start();
     int moved = 0;
-    int lastId = -1;
-    int still = 0;
     while (moved < 10000 && t.elapsed() < 4 * m_o.timeoutMs) {
+        const int from = currentId();
         postKey(v, Qt::Key_PageDown);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        moved += perPage;
-        const int id = currentId();
-        still = id == lastId ? still + 1 : 0;
-        lastId = id;
-        if (still > 3)
+        // The current student follows the key once the grid has handled it.
+        QElapsedTimer step;
+        step.start();
+        while (currentId() == from && step.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (currentId() == from)
             break; // the end of the list
+        moved += perPage;
     }
     auto status = [](const char* field) {
         QFile f(QStringLiteral("/proc/self/status"));
@@ -856,6 +880,8 @@ Options parse(const QStringList& args)
             o.serverPort = args[++i].toInt();
         else if (a == QLatin1String("--delay"))
             o.delayMs = args[++i].toInt();
+        else if (a == QLatin1String("--only"))
+            o.only = args[++i];
         else if (a == QLatin1String("--prepare-only"))
             o.prepareOnly = true;
         else if (a == QLatin1String("--show-sql"))

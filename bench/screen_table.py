@@ -162,11 +162,12 @@ warm run; a run not done in 30 s counts as "> 30 s" and ends that figure's runs.
 """
 
 
-def section(rows, server, delay, netns, report_rows):
+def section(rows, server, delay, netns, report_rows, program):
     load_avg = " / ".join(f"{x:.2f}" for x in os.getloadavg())
     parts = [BEGIN, "# What a clerk sees: the student list end to end", "", METHOD,
-             f"Run {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, load average at the end "
-             f"{load_avg} on the 2-core machine; noise: {spread(rows)}.", "",
+             f"Program: {program}. Run {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, "
+             f"load average at the end {load_avg} on the 2-core machine; noise: {spread(rows)}.",
+             "",
              "## Figures (program, ratio to the raw fetch)", "", table(rows + report_rows), "",
              "## Beside the references", "", ref_table(rows), ""]
     if server:
@@ -192,6 +193,7 @@ def main():
     p.add_argument("--netns")
     p.add_argument("--report")
     p.add_argument("--title", default="")
+    p.add_argument("--program", default="the working tree")
     p.add_argument("inputs", nargs="+")
     a = p.parse_args()
     rows = load(a.inputs)
@@ -207,7 +209,7 @@ def main():
             f.write("\n" + traffic_table(server) + "\n")
     if a.results:
         text = open(a.results, encoding="utf-8").read() if os.path.exists(a.results) else ""
-        new = section(rows, server, delay, netns, report_rows)
+        new = section(rows, server, delay, netns, report_rows, a.program)
         if BEGIN in text and END in text:
             head, rest = text.split(BEGIN, 1)
             tail = rest.split(END, 1)[1]

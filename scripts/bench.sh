@@ -115,7 +115,11 @@ fi
 
 set --
 [ "$RESULTS" = 1 ] && set -- --results "$REPO/bench/RESULTS.md"
-python3 "$REPO/bench/screen_table.py" --table "$TABLE" "$@" --server "$OUT/server.jsonl" \
+PROGRAM="commit $(git -C "$TREE" rev-parse --short HEAD)"
+[ -n "$(git -C "$TREE" status --porcelain --untracked-files=no -- . ':!bench' ':!app/FrameTimer.*')" ] &&
+    PROGRAM="$PROGRAM with changes not yet committed"
+python3 "$REPO/bench/screen_table.py" --table "$TABLE" "$@" --program "$PROGRAM" \
+    --server "$OUT/server.jsonl" \
     --delay "$OUT/delay.jsonl" --netns "$OUT/netns.txt" --report "$OUT/report.jsonl" \
     "$OUT/screen.jsonl"
 echo "bench.sh: wrote $TABLE"
