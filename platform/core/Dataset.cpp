@@ -662,7 +662,17 @@ bool Dataset::locate(const QString& fieldName, const QVariant& value)
                 return true;
             }
         }
-        return seekKey(value);
+        // A key stored as text (a setting) that is no number names no row.
+        QVariant key = value;
+        const FieldType type = m_fields[size_t(f)].type;
+        if (type == FieldType::Integer || type == FieldType::SmallInt ||
+            type == FieldType::LargeInt) {
+            bool number = false;
+            key = value.toString().trimmed().toLongLong(&number);
+            if (!number)
+                return false;
+        }
+        return seekKey(key);
     }
     for (int row = 0;; ++row) {
         if (row >= int(m_rows.size()) && fetchMore(m_fetchBlock * 10) == 0)

@@ -227,7 +227,11 @@ class TestWindowedList : public QObject
         f.list.open();
         const QList<int> expected = f.reference(QString::fromLatin1(kListOrder));
         const int middle = expected[expected.size() / 2];
-        QVERIFY(f.list.locate(QStringLiteral("ID"), middle));
+        // Keys come as stored settings do, as text; text that is no key finds nothing.
+        for (const char* stored : {"", "abc", "12abc", "99999"})
+            QVERIFY2(!f.list.locate(QStringLiteral("ID"), QString::fromLatin1(stored)), stored);
+        QCOMPARE(f.list.currentRow(), 0);
+        QVERIFY(f.list.locate(QStringLiteral("ID"), QString::number(middle)));
         QCOMPARE(f.list.value(f.list.currentRow(), 0).toInt(), middle);
         // The cursors die with the transaction; reading on starts again from the rows held.
         f.tr.restartAfterFailedCommit();
