@@ -26,13 +26,18 @@ void GridTableView::keyPressEvent(QKeyEvent* event)
         // The first and last rows of a set read a window at a time are sought, not walked to.
         const bool ctrl = event->modifiers() & Qt::ControlModifier;
         try {
-            if (ctrl && event->key() == Qt::Key_End && !records->allFetched())
+            // The grid follows the set to the row sought; the view's own move would then
+            // read the held Ctrl as "deselect".
+            if (ctrl && event->key() == Qt::Key_End && !records->allFetched()) {
                 records->seekLast();
-            else if (ctrl && event->key() == Qt::Key_Home && !records->atStart())
+                return;
+            }
+            if (ctrl && event->key() == Qt::Key_Home && !records->atStart()) {
                 records->seekFirst();
-            else if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp) &&
-                     !records->atStart() &&
-                     currentIndex().row() <= verticalScrollBar()->pageStep() + 1)
+                return;
+            }
+            if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp) &&
+                !records->atStart() && currentIndex().row() <= verticalScrollBar()->pageStep() + 1)
                 m_grid->readRowsAbove();
         } catch (const DbError& e) {
             m_grid->reportError(e);

@@ -285,6 +285,7 @@ class TestWindowedList : public QObject
         QTest::keyClick(grid.view(), Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(currentId(), expected.last());
         QCOMPARE(grid.view()->currentIndex().row(), f.list.recordCount() - 1);
+        QVERIFY(grid.view()->selectionModel()->isRowSelected(f.list.recordCount() - 1));
         QVERIFY(f.list.recordCount() <= 10);
 
         // Up past the window's top reads the rows above, row after row.
@@ -299,6 +300,7 @@ class TestWindowedList : public QObject
         QTest::keyClick(grid.view(), Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(currentId(), expected.first());
         QVERIFY(f.list.atStart());
+        QVERIFY(grid.view()->selectionModel()->isRowSelected(0));
 
         QHeaderView* header = grid.view()->horizontalHeader();
         QVERIFY(!header->isSortIndicatorShown());
