@@ -1,9 +1,12 @@
 #include "platform/report/ReportRtfExport.h"
 
+#include "platform/report/ReportCancelled.h"
 #include "platform/report/ReportCellGrid.h"
+#include "platform/report/ReportDocumentPages.h"
 #include "platform/report/ReportError.h"
 
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cmath>
 
@@ -81,23 +84,27 @@ void appendText(QByteArray& out, const QString& text)
 class RtfWriter
 {
   public:
-    explicit RtfWriter(const ReportDocument& doc) : m_doc(doc) {}
-
-    QByteArray write()
+    RtfWriter(const ReportPageSetup& setup, const QString& title) : m_setup(setup), m_title(title)
     {
-        // Tables first: fonts and colours are numbered as the body uses them.
-        const ReportCellGrid grid(m_doc, ReportCellGrid::PageHeaders::EveryPage);
+    }
+
+    // The rows of the next page, after the break that starts it.
+    QByteArray page(const ReportPage& page)
+    {
+        ReportDocument one;
+        one.setup = m_setup;
+        one.pages.append(page);
+        const ReportCellGrid grid(one, ReportCellGrid::PageHeaders::EveryPage);
         QByteArray body;
-        int page = 0;
+        if (m_pages++ > 0)
+            ++m_breaks;
         double bottom = 0;
         for (const ReportCellGrid::Row& row : grid.rows()) {
-            while (page < row.page) {
+            for (; m_breaks > 0; --m_breaks) {
                 // Ends the table, then starts the next page; a bare \\page after a
                 // full page makes some readers skip a whole page.
                 body += "\\pard\\plain\\fs2\\sl-20\\slmult0\\par\n"
                         "\\pard\\plain\\pagebb\\fs2\\sl-20\\slmult0\\par\n";
-                ++page;
-                bottom = 0;
             }
             const double gap = row.topMm - bottom;
             if (gap > 0.2)
@@ -105,10 +112,15 @@ class RtfWriter
             writeRow(body, row);
             bottom = row.topMm + row.heightMm;
         }
-        body += "\\pard\\plain\\fs2\\par\n";
+        return body;
+    }
+
+    // What comes before the pages: the font and colour tables (numbered as the pages used
+    // them), the title and the paper.
+    QByteArray head()
+    {
         if (m_fonts.isEmpty())
             m_fonts.append(QStringLiteral("Arial"));
-
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\uc1\n{\\fonttbl";
         for (int i = 0; i < m_fonts.size(); ++i) {
             out += "{\\f" + num(i) + "\\fswiss\\fcharset204 ";
@@ -120,9 +132,9 @@ class RtfWriter
             out += "\\red" + num(c.red()) + "\\green" + num(c.green()) + "\\blue" + num(c.blue()) +
                    ';';
         out += "}\n{\\info{\\title ";
-        appendText(out, m_doc.title);
+        appendText(out, m_title);
         out += "}}\n";
-        const ReportPageSetup& s = m_doc.setup;
+        const ReportPageSetup& s = m_setup;
         const QSizeF paper = s.pageSizeMm();
         out += "\\paperw" + num(twips(paper.width())) + "\\paperh" + num(twips(paper.height())) +
                "\\margl" + num(twips(s.marginsMm.left())) + "\\margr" +
@@ -130,9 +142,11 @@ class RtfWriter
                "\\margb" + num(twips(s.marginsMm.bottom()));
         if (s.orientation == QPageLayout::Landscape)
             out += "\\landscape";
-        out += "\n" + body + "}\n";
+        out += "\n";
         return out;
     }
+
+    static QByteArray tail() { return "\\pard\\plain\\fs2\\par\n}\n"; }
 
   private:
     int font(const QString& family)
@@ -207,7 +221,11 @@ class RtfWriter
         out += "\\row\n";
     }
 
-    const ReportDocument& m_doc;
+    ReportPageSetup m_setup;
+    QString m_title;
+    int m_pages = 0;
+    // Page breaks owed: written before the next row, so pages without rows at the end add none.
+    int m_breaks = 0;
     QStringList m_fonts;
     QList<QColor> m_colors;
 };
@@ -216,16 +234,54 @@ class RtfWriter
 
 QByteArray ReportRtfExport::toRtf(const ReportDocument& document)
 {
-    return RtfWriter(document).write();
+    RtfWriter writer(document.setup, document.title);
+    QByteArray body;
+    for (const ReportPage& page : document.pages)
+        body += writer.page(page);
+    return writer.head() + body + RtfWriter::tail();
 }
 
 void ReportRtfExport::exportDocument(const ReportDocument& document, const QString& path) const
 {
-    if (document.isEmpty())
+    exportPages(ReportDocumentPages(document), path, {});
+}
+
+void ReportRtfExport::exportPages(const ReportPageSource& pages, const QString& path,
+                                  const ReportProgress& progress) const
+{
+    if (pages.isEmpty())
         throw ReportError(QStringLiteral("Отчет не содержит страниц"));
-    const QByteArray rtf = toRtf(document);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
-        throw ReportError(
+    const auto failed = [&](const QFileDevice& file) {
+        return ReportError(
             QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+    };
+    // The pages go to a scratch file first: the tables before them are known only at the end.
+    QTemporaryFile body;
+    if (!body.open())
+        throw failed(body);
+    RtfWriter writer(pages.setup(), pages.title());
+    const int count = pages.pageCount();
+    for (int i = 0; i < count; ++i) {
+        if (progress && !progress(i, count))
+            throw ReportCancelled();
+        const QByteArray rows = writer.page(pages.page(i));
+        if (body.write(rows) != rows.size())
+            throw failed(body);
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed(file);
+    const QByteArray head = writer.head();
+    if (file.write(head) != head.size() || !body.seek(0))
+        throw failed(file);
+    while (!body.atEnd()) {
+        const QByteArray chunk = body.read(1 << 20);
+        if (chunk.isEmpty() || file.write(chunk) != chunk.size())
+            throw failed(file);
+    }
+    const QByteArray tail = RtfWriter::tail();
+    if (file.write(tail) != tail.size() || !file.commit())
+        throw failed(file);
+    if (progress)
+        progress(count, count);
 }

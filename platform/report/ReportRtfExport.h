@@ -14,6 +14,9 @@ class ReportRtfExport : public ReportExportFilter
     QString fileFilter() const override { return QStringLiteral("Документ RTF (*.rtf)"); }
     QString extension() const override { return QStringLiteral("rtf"); }
     void exportDocument(const ReportDocument& document, const QString& path) const override;
+    // Page by page: only one page's rows are held at a time.
+    void exportPages(const ReportPageSource& pages, const QString& path,
+                     const ReportProgress& progress) const override;
 
     // The whole file; ASCII only.
     static QByteArray toRtf(const ReportDocument& document);
