@@ -406,6 +406,11 @@ void Dataset::seekFirst()
         setCurrentRow(0);
         return;
     }
+    readFromTop();
+}
+
+void Dataset::readFromTop()
+{
     beginReposition();
     try {
         m_aheadSteps = {SeekOrder::Step{}};
@@ -1170,18 +1175,8 @@ void Dataset::sortBy(const QString& fieldName)
         m_order = SeekOrder(columns);
         m_sortField = m_fields[size_t(f)].name;
         m_activeSelect = effectiveSelect();
-        if (!key.isNull() && seekKey(key))
-            return;
-        beginReposition();
-        try {
-            m_aheadSteps = {SeekOrder::Step{}};
-            m_allFetched = false;
-            fetchMore(m_fetchBlock);
-        } catch (...) {
-            endReposition(0);
-            throw;
-        }
-        endReposition(0);
+        if (key.isNull() || !seekKey(key))
+            readFromTop();
         return;
     }
     fetchAll();

@@ -171,6 +171,8 @@ class Dataset : public RecordSet
     // Starts the window afresh: rows, cursors and the current row go; the caller fills it.
     void beginReposition();
     void endReposition(int current);
+    // The window afresh at the first row.
+    void readFromTop();
     // The cursors die with their transaction: each way is read on later from the rows held.
     void suspendCursors();
     QVariant keyOf(int row) const;
