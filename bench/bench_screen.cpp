@@ -503,6 +503,12 @@ void Bench::report(const QString& action, const std::vector<Run>& runs, const QS
     o[QStringLiteral("timeout_ms")] = m_o.timeoutMs;
     o[QStringLiteral("runs")] = all;
     if (m_relay) {
+        // Each run's own figures too: the medians above may come from different runs.
+        QJsonArray traffic;
+        for (const Run& r : runs)
+            traffic.append(QJsonArray{double(r.traffic.roundTrips), double(r.traffic.toServer),
+                                      double(r.traffic.toClient)});
+        o[QStringLiteral("traffic_runs")] = traffic;
         o[QStringLiteral("bytes_to_server")] = median(up);
         o[QStringLiteral("bytes_to_client")] = median(down);
         o[QStringLiteral("round_trips")] = median(trips);

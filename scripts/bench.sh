@@ -39,9 +39,11 @@ export ISC_PASSWORD=${ISC_PASSWORD:-plumbirch}
 export LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
-# The bench's own tools: isql-fb for the reference, python3 for the tables.
-if ! command -v isql-fb >/dev/null || ! command -v python3 >/dev/null; then
-    apt-get install -y firebird3.0-utils python3
+# The bench's own tools: isql-fb for the reference, python3 for the tables, LibreOffice for
+# the report's reference.
+if ! command -v isql-fb >/dev/null || ! command -v python3 >/dev/null ||
+    ! command -v soffice >/dev/null; then
+    apt-get install -y firebird3.0-utils python3 libreoffice-calc-nogui
 fi
 
 # An older tree gets the bench's files for this build only.
@@ -75,7 +77,8 @@ for size in $SIZES; do
         >>"$OUT/screen.jsonl"
     "$BUILD/bench/bench_screen" --size "$size" --memory --cache "$CACHE" >>"$OUT/screen.jsonl"
     if [ -x "$BUILD/bench/bench_report_stream" ]; then
-        "$BUILD/bench/bench_report_stream" --size "$size" --cache "$CACHE" >>"$OUT/report.jsonl" ||
+        "$BUILD/bench/bench_report_stream" --students "$size" --cache "$CACHE" \
+            >>"$OUT/report.jsonl" ||
             echo "bench.sh: bench_report_stream failed at $size" >&2
     fi
 done
