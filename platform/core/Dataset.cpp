@@ -115,6 +115,7 @@ void Dataset::emitFailed(const DbError& error)
 void Dataset::setSelectSql(const QString& sql)
 {
     m_selectText = sql;
+    m_defaultsRead = false;
     m_activeSelect = effectiveSelect();
 }
 
@@ -737,9 +738,11 @@ void Dataset::setValue(int field, const QVariant& v)
     emit rowChanged(m_editRow);
 }
 
-void Dataset::loadDefaults()
+void Dataset::readDefaultSources()
 {
-    m_edit = QVector<QVariant>(fieldCount());
+    m_defaultExprs.clear();
+    m_defaultTargets.clear();
+    m_defaultsRead = true;
     QString relation;
     for (const FieldInfo& f : m_fields) {
         if (!f.relation.isEmpty()) {
@@ -757,8 +760,6 @@ void Dataset::loadDefaults()
         "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
         "where rf.rdb$relation_name = :REL"));
     meta.setParam(QStringLiteral("REL"), relation);
-    QStringList exprs;
-    QList<int> targets;
     static const QRegularExpression keyword(QStringLiteral("^\\s*default\\s+"),
                                             QRegularExpression::CaseInsensitiveOption);
     for (meta.execQuery(); !meta.eof(); meta.next()) {
@@ -766,10 +767,27 @@ void Dataset::loadDefaults()
         const int f = fieldIndex(meta.value(0).toString());
         if (source.trimmed().isEmpty() || f < 0 || m_fields[size_t(f)].relation != relation)
             continue;
-        exprs << QString(source).remove(keyword);
-        targets << f;
+        m_defaultExprs << QString(source).remove(keyword);
+        m_defaultTargets << f;
     }
     meta.close();
+}
+
+void Dataset::loadDefaults()
+{
+    m_edit = QVector<QVariant>(fieldCount());
+    // The columns' defaults are read from the metadata once; their values (a date, say) and
+    // the new key are worked out afresh for each new row, in one statement.
+    if (!m_defaultsRead)
+        readDefaultSources();
+    QStringList exprs = m_defaultExprs;
+    QList<int> targets = m_defaultTargets;
+    const int keyField = m_genField.isEmpty() ? -1 : fieldIndex(m_genField);
+    // The key last: it wins over a default the key column may have.
+    if (!m_genField.isEmpty()) {
+        exprs.append(QStringLiteral("gen_id(%1, 1)").arg(m_generator));
+        targets.append(keyField);
+    }
     if (exprs.isEmpty())
         return;
     // Defaults come from the database's own metadata; evaluating them there keeps their meaning.
@@ -779,8 +797,12 @@ void Dataset::loadDefaults()
     eval.setSql(QStringLiteral("select ") + exprs.join(QStringLiteral(", ")) +
                 QStringLiteral(" from rdb$database"));
     eval.execQuery();
-    for (int i = 0; i < targets.size(); ++i)
-        m_edit[targets[i]] = eval.value(i);
+    for (int i = 0; i < targets.size(); ++i) {
+        if (targets[i] >= 0)
+            m_edit[targets[i]] = i == targets.size() - 1 && !m_genField.isEmpty()
+                                     ? QVariant(eval.value(i).toInt())
+                                     : eval.value(i);
+    }
     eval.close();
 }
 
@@ -791,17 +813,6 @@ void Dataset::append()
     if (isEditing())
         post();
     loadDefaults();
-    if (!m_genField.isEmpty()) {
-        const int f = fieldIndex(m_genField);
-        SqlStatement gen;
-        gen.setDatabase(m_db);
-        gen.setTransaction(m_tr);
-        gen.setSql(QStringLiteral("select gen_id(%1, 1) from rdb$database").arg(m_generator));
-        gen.execQuery();
-        if (f >= 0)
-            m_edit[f] = gen.value(0).toInt();
-        gen.close();
-    }
     // A new row goes to the end of the whole set; a window that does not reach the end takes
     // it under the current row (once saved it is shown at its place in the order).
     if (!windowed())

@@ -192,6 +192,7 @@ class Dataset : public RecordSet
     static void commitOrRestart(Transaction* tr, bool retaining);
     QByteArray encodeRow(const QVector<QVariant>& values) const;
     void loadDefaults();
+    void readDefaultSources();
     void masterScrolled();
     void reloadFromMaster();
     // After a reconnect the open cursor is gone: the rows are read again, the current row
@@ -220,6 +221,10 @@ class Dataset : public RecordSet
     QString m_selectText, m_insertText, m_updateText, m_deleteText, m_refreshText, m_rereadText;
     QString m_activeSelect;
     QString m_genField, m_generator, m_returnedKey;
+    // The default expressions of the select's table and the fields they fill.
+    QStringList m_defaultExprs;
+    QList<int> m_defaultTargets;
+    bool m_defaultsRead = false;
     bool m_autoCommit = false;
     bool m_fetchAllOnOpen = false;
     bool m_readAgainPending = false;
