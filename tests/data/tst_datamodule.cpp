@@ -170,6 +170,38 @@ class TstDataModule : public QObject
         m_db.reset();
     }
 
+    void courseListsHoldEveryYearInUse_data()
+    {
+        QTest::addColumn<QString>("courses");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no NULL") << "1, 2" << QStringList{"<Все курсы>", "1", "2"};
+        QTest::newRow("gaps, repeats and the integer's ends")
+            << "2147483647, -2147483648, 5, 5, NULL, 0, -3, 2147483647"
+            << QStringList{"", "-2147483648", "-3", "<Все курсы>", "0", "5", "2147483647"};
+        QTest::newRow("only NULL") << "NULL, NULL" << QStringList{"", "<Все курсы>"};
+    }
+
+    void courseListsHoldEveryYearInUse()
+    {
+        QFETCH(QString, courses);
+        QFETCH(QStringList, expected);
+        m_md.reset();
+        m_db->exec(QStringLiteral("DELETE FROM TBL_PAYS\n^\nDELETE FROM TBL_STUDENTS"));
+        int id = 100;
+        for (const QString& course : courses.split(QStringLiteral(", ")))
+            m_db->exec(QStringLiteral("INSERT INTO TBL_STUDENTS (ID, NUM_KURS) VALUES (%1, %2)")
+                           .arg(++id)
+                           .arg(course));
+        m_md = std::make_unique<TmdData>(m_db->dir());
+        m_md->connectAndStart();
+        m_md->openFilterLists();
+        QCOMPARE(column(m_md->SQLFilterCourses, "NUM_COURSE"), expected);
+        openStudents(*m_md);
+        QStringList card = expected;
+        card[card.indexOf(QStringLiteral("<Все курсы>"))] = QStringLiteral("<Без курса>");
+        QCOMPARE(column(m_md->SQLCourse, "NUM_COURSE"), card);
+    }
+
     void choiceLists()
     {
         QCOMPARE(column(m_md->SQLFilterFaculties, "NAME_FACULTY"),
