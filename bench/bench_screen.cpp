@@ -420,6 +420,7 @@ class Bench
     std::unique_ptr<TcpRelay> m_relay;
     std::unique_ptr<AppWindows> m_windows;
     OrderKey m_first, m_last;
+    double m_warmMs = kTimedOut;
 };
 
 Bench::Run Bench::measure(const std::function<void()>& input,
@@ -471,8 +472,9 @@ std::vector<Bench::Run> Bench::repeat(const std::function<Run()>& one, int runs)
 {
     std::vector<Run> out;
     // Warm: statements prepared, pages cached. The first run on a file just made can meet the
-    // engine's own work on it, so a warm run over the limit is tried once more, timed.
-    one();
+    // engine's own work on it, so a warm run over the limit is tried once more, timed. Its time
+    // is kept: a build that reads the whole list once per list pays it here.
+    m_warmMs = one().ms;
     for (int r = 0; r < runs; ++r) {
         out.push_back(one());
         // Once over the limit, the others would be too: no need to wait for each.
@@ -502,6 +504,9 @@ void Bench::report(const QString& action, const std::vector<Run>& runs, const QS
     o[QStringLiteral("timed_out")] = m < 0;
     o[QStringLiteral("timeout_ms")] = m_o.timeoutMs;
     o[QStringLiteral("runs")] = all;
+    o[QStringLiteral("warm_ms")] =
+        m_warmMs < 0 ? QJsonValue() : QJsonValue(std::round(m_warmMs * 10) / 10);
+    m_warmMs = kTimedOut;
     if (m_relay) {
         // Each run's own figures too: the medians above may come from different runs.
         QJsonArray traffic;
@@ -805,8 +810,13 @@ void Bench::runAll()
     };
     if (want("start"))
         startUps();
-    if (!m_windows)
-        openWindows();
+    // The other figures start from a fresh window on the top of the list: a start-up that
+    // walked to the end of the list would leave every row read.
+    if (m_windows) {
+        m_windows->data()->saveSetting(Settings::SelectedStudent, QStringLiteral("0"));
+        m_windows.reset();
+    }
+    openWindows();
     wait(500);
     if (want("add"))
         addStudent();
