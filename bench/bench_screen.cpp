@@ -670,7 +670,9 @@ void Bench::keys()
         lastIdMatches = currentId() == m_last.id;
         return r;
     };
-    report(QStringLiteral("Ctrl+End (true last row)"), repeat(endRun, m_o.runs),
+    // The runs first: the flag is what they left.
+    const std::vector<Run> endRuns = repeat(endRun, m_o.runs);
+    report(QStringLiteral("Ctrl+End (true last row)"), endRuns,
            listSql(0, QString(), QStringLiteral("3 DESC, 4 DESC, 5 DESC")),
            {{QStringLiteral("last_id_matches"), lastIdMatches}});
 
