@@ -327,8 +327,9 @@ class Bench
     void runMemory();
 
   private:
-    // The program, as app/main.cpp makes it (the second's wait left out).
-    void openWindows()
+    // The program, as app/main.cpp makes it (the second's wait left out). fromTop: the stored
+    // student is cleared first, so the list opens on its first row.
+    void openWindows(bool fromTop = false)
     {
         if (m_relay) {
             TmdData params(m_appDir);
@@ -336,6 +337,11 @@ class Bench
                                     QStringLiteral("127.0.0.1/%1:%2")
                                         .arg(m_relay->port())
                                         .arg(m_location.section(QLatin1Char(':'), -1)));
+        }
+        if (fromTop) {
+            TmdData md(m_appDir);
+            md.connectAndStart();
+            md.saveSetting(Settings::SelectedStudent, QStringLiteral("0"));
         }
         m_windows = std::make_unique<AppWindows>(m_appDir, QStringLiteral("BENCH"));
         TfrmMain* main = m_windows->main();
@@ -814,11 +820,8 @@ void Bench::runAll()
         startUps();
     // The other figures start from a fresh window on the top of the list: a start-up that
     // walked to the end of the list would leave every row read.
-    if (m_windows) {
-        m_windows->data()->saveSetting(Settings::SelectedStudent, QStringLiteral("0"));
-        m_windows.reset();
-    }
-    openWindows();
+    m_windows.reset();
+    openWindows(true);
     wait(500);
     if (want("add"))
         addStudent();
@@ -837,7 +840,7 @@ void Bench::runAll()
 // Memory with the list open and 10,000 rows scrolled through.
 void Bench::runMemory()
 {
-    openWindows();
+    openWindows(true);
     wait(500);
     QTableView* v = grid();
     v->setFocus();
