@@ -77,15 +77,15 @@ def table(rows, header="Action"):
 
 def ref_table(rows):
     sizes = sorted({r["size"] for r in rows})
-    out = ["| Action | Size | Program | Raw fetch | isql-fb | Rows | Runs (ms) |",
-           "|---|---:|---:|---:|---:|---:|---|"]
+    out = ["| Action | Size | Program | Raw fetch | isql-fb | Rows | Warm run | Runs (ms) |",
+           "|---|---:|---:|---:|---:|---:|---:|---|"]
     for r in rows:
         if "ref_ms" not in r:
             continue
         runs = ", ".join("–" if x is None else f"{x:g}" for x in r.get("runs", []))
         out.append(f"| {r['action']} | {size_label(r['size'])} | {cell(r)} | "
                    f"{r['ref_ms']:.2f} ms | {ms_text(r.get('isql_ms'))} | {r.get('ref_rows', '')} "
-                   f"| {runs} |")
+                   f"| {ms_text(r.get('warm_ms'))} | {runs} |")
     del sizes
     return "\n".join(out)
 
@@ -158,7 +158,10 @@ warm run; a run not done in 30 s counts as "> 30 s" and ends that figure's runs.
   with the filter, name condition or order written in), prepared, executed and its first
   screenful of rows fetched through the engine's API on a connection of the bench to the same
   file, warm (run once before timing). isql-fb: the same text with `SET ROWCOUNT`, wall time of
-  the process, its start included (about 30-40 ms of the figure is the process and the attach).
+  the process, its start and attach included, run after the program has let go of the file
+  (the in-process engine opens it for itself).
+- "Warm run": the run before the timed ones. A build that reads the whole list once per opened
+  list (for the card, a sort) pays that there; the median shows what follows.
 """
 
 
@@ -205,8 +208,11 @@ def main():
         if a.title:
             f.write(a.title + "\n\n")
         f.write(table(rows + report_rows) + "\n")
+        if a.title:
+            f.write("\n" + ref_table(rows) + "\n")
         if a.title and server:
-            f.write("\n" + traffic_table(server) + "\n")
+            f.write("\nOver the server (round trips, KiB to the server / to the program, time):\n\n"
+                    + traffic_table(server) + "\n")
     if a.results:
         text = open(a.results, encoding="utf-8").read() if os.path.exists(a.results) else ""
         new = section(rows, server, delay, netns, report_rows, a.program)
