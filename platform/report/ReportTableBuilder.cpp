@@ -95,7 +95,7 @@ double ReportTableBuilder::rowHeight(const QStringList& row) const
             if (text.isEmpty())
                 continue;
             const double room = textRoom(m_widths[i]);
-            if (textWidth(text) <= room)
+            if (fitsSurely(text, room) || textWidth(text) <= room)
                 continue;
             lines = std::max(lines, measure.lineCount(text, room));
         }
@@ -103,6 +103,20 @@ double ReportTableBuilder::rowHeight(const QStringList& row) const
             height = std::max(height, lines * measure.lineHeightMm() + 2 * kLinePaddingMm);
     }
     return std::min(height, m_areaHeight - m_captionHeight);
+}
+
+bool ReportTableBuilder::fitsSurely(const QString& text, double room) const
+{
+    // The characters' own advances added up, with a margin for kerning and rounding: most
+    // cells fit by far and need no shaping of the whole text.
+    double sum = 0;
+    for (const QChar c : text) {
+        auto known = m_charWidths.constFind(c.unicode());
+        if (known == m_charWidths.cend())
+            known = m_charWidths.insert(c.unicode(), m_cellText->widthMm(QString(c)));
+        sum += *known;
+    }
+    return sum * 1.02 + 0.3 <= room;
 }
 
 double ReportTableBuilder::textWidth(const QString& text) const

@@ -54,6 +54,8 @@ class ReportTableBuilder
     void fitToContent(double available);
     // Of a row of the table, or of the caption row.
     double rowHeight(int row, bool captions) const;
+    // Whether a text surely fits on one line of the room, told without shaping it.
+    bool fitsSurely(const QString& text, double room) const;
     // A cell text's width on one line, remembered for the texts met lately.
     double textWidth(const QString& text) const;
     ReportTextObject cell(double left, double top, double width, double height,
@@ -75,4 +77,5 @@ class ReportTableBuilder
     std::optional<ReportTextMeasure> m_captionText;
     static constexpr qsizetype kKnownWidths = 20000;
     mutable QHash<QString, double> m_knownWidths;
+    mutable QHash<char16_t, double> m_charWidths;
 };
