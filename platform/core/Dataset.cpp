@@ -221,7 +221,7 @@ QString Dataset::effectiveSelect() const
     return any ? composeSelect(QString(), QString()) : m_selectText;
 }
 
-QString Dataset::composeSelect(const QString& condition, const QString& order) const
+QString Dataset::composeSelect(const QString& condition, const QString& order, bool unordered) const
 {
     QString extra;
     for (const Condition& c : m_conditions) {
@@ -242,6 +242,8 @@ QString Dataset::composeSelect(const QString& condition, const QString& order) c
                                           QRegularExpression::CaseInsensitiveOption);
     if (!extra.isEmpty() && !where.match(head).hasMatch())
         extra = QStringLiteral("\nwhere ") + extra.mid(5);
+    if (unordered)
+        return head + extra;
     const QString tail =
         order.isEmpty() ? m_selectText.mid(cut) : QStringLiteral("order by ") + order;
     return head + extra + QStringLiteral("\n\n") + tail;
@@ -280,9 +282,12 @@ void Dataset::closeCursors(SqlStatement* a, SqlStatement* b)
     }
 }
 
-void Dataset::openStep(SqlStatement*& st, const SeekOrder::Step& step, bool descending)
+void Dataset::openStep(SqlStatement*& st, const SeekOrder::Step& step, Reading reading)
 {
-    const QString sql = composeSelect(step.condition, m_order.orderBy(descending));
+    const QString sql =
+        reading == Reading::ByKey
+            ? composeSelect(step.condition, QString(), true)
+            : composeSelect(step.condition, m_order.orderBy(reading == Reading::Backward));
     st = m_cursors->statement(sql, {m_ahead, m_behind, m_probe});
     const QStringList names = st->paramNames();
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {
@@ -303,7 +308,7 @@ bool Dataset::fetchStep(SqlStatement*& st, QList<SeekOrder::Step>& steps, bool d
         return true;
     closeCursors(st, nullptr);
     while (!steps.isEmpty()) {
-        openStep(st, steps.takeFirst(), descending);
+        openStep(st, steps.takeFirst(), descending ? Reading::Backward : Reading::Forward);
         if (st->fetchRaw(msg))
             return true;
         st->close();
@@ -453,7 +458,8 @@ bool Dataset::seekKey(const QVariant& key)
                             {{QStringLiteral("SEEK_KEY"), key}}};
     if (isEditing())
         post();
-    openStep(m_probe, keyStep, false);
+    // No order: one row by its key, which an index walk in the list's order would only hide.
+    openStep(m_probe, keyStep, Reading::ByKey);
     QByteArray row(int(m_select->outputCodec().messageLength()), Qt::Uninitialized);
     const bool found = m_probe->fetchRaw(row);
     m_probe->close();

@@ -158,12 +158,20 @@ class Dataset : public RecordSet
     void emitFailed(const DbError& error);
     QString effectiveSelect() const;
     // The select with its conditions, one more condition and the given order text.
-    QString composeSelect(const QString& condition, const QString& order) const;
+    // unordered: without any ORDER BY.
+    QString composeSelect(const QString& condition, const QString& order,
+                          bool unordered = false) const;
     bool windowed() const { return !m_order.isEmpty(); }
     QVector<QVariant> orderValues(const QByteArray& raw) const;
     // Binds the set's parameters and a step's, and opens st on the step's statement.
+    enum class Reading
+    {
+        Forward,
+        Backward,
+        ByKey
+    };
     // st becomes the cached statement of the step's text.
-    void openStep(SqlStatement*& st, const SeekOrder::Step& step, bool descending);
+    void openStep(SqlStatement*& st, const SeekOrder::Step& step, Reading reading);
     // The next row along a list of steps; false once they are all read.
     bool fetchStep(SqlStatement*& st, QList<SeekOrder::Step>& steps, bool descending,
                    QByteArray& msg);
