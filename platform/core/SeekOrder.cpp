@@ -89,6 +89,31 @@ QList<SeekOrder::Step> SeekOrder::after(const QVector<QVariant>& row, bool inclu
         steps << Step{lead + QStringLiteral(" is not null"), {}};
         return steps;
     }
+    if (m_columns.size() >= 3) {
+        // Bounds on the first two columns start the walk next to the row, not at the first of
+        // the rows sharing its leading value (thousands on a large list); the engine reads the
+        // rest of those once, when the walk moves on to the next leading value.
+        step.params.insert(kParamPrefix + QStringLiteral("0"), row.value(0));
+        const QString& second = m_columns[1].expression;
+        const QString sameLead = lead + QStringLiteral(" = ") + param(0);
+        QList<Step> steps;
+        if (row.value(1).isNull()) {
+            step.condition = sameLead + QStringLiteral(" and ") + second +
+                             QStringLiteral(" is null and ") + afterTail(row, 2, inclusive, step);
+            steps << step;
+            steps << Step{sameLead + QStringLiteral(" and ") + second +
+                              QStringLiteral(" is not null"),
+                          step.params};
+        } else {
+            step.condition = sameLead + QStringLiteral(" and ") + second + QStringLiteral(" >= ") +
+                             param(1) + QStringLiteral(" and ") +
+                             afterTail(row, 1, inclusive, step);
+            steps << step;
+        }
+        steps << Step{lead + QStringLiteral(" > ") + param(0),
+                      {{kParamPrefix + QStringLiteral("0"), row.value(0)}}};
+        return steps;
+    }
     // The bound on the leading column alone is what lets the engine start its walk there.
     step.condition = lead + QStringLiteral(" >= ") + param(0) + QStringLiteral(" and ") +
                      afterTail(row, 0, inclusive, step);
@@ -106,6 +131,31 @@ QList<SeekOrder::Step> SeekOrder::before(const QVector<QVariant>& row) const
             return {};
         step.condition = lead + QStringLiteral(" is null and ") + beforeTail(row, 1, step);
         return {step};
+    }
+    if (m_columns.size() >= 3) {
+        // As after(): bounded on two columns within the leading value, then the values below
+        // it, then the NULL leading values (last when descending).
+        const QVariant lead0 = row.value(0);
+        const QString sameLead = lead + QStringLiteral(" = ") + param(0);
+        const QString& second = m_columns[1].expression;
+        const QHash<QString, QVariant> leadParam{{kParamPrefix + QStringLiteral("0"), lead0}};
+        QList<Step> steps;
+        step.params = leadParam;
+        if (row.value(1).isNull()) {
+            step.condition = sameLead + QStringLiteral(" and ") + second +
+                             QStringLiteral(" is null and ") + beforeTail(row, 2, step);
+            steps << step;
+        } else {
+            step.params.insert(kParamPrefix + QStringLiteral("1"), row.value(1));
+            step.condition = QStringLiteral("%1 and %2 <= %3 and (%2 < %3 or (%2 = %3 and %4))")
+                                 .arg(sameLead, second, param(1), beforeTail(row, 2, step));
+            steps << step;
+            steps << Step{sameLead + QStringLiteral(" and ") + second + QStringLiteral(" is null"),
+                          leadParam};
+        }
+        steps << Step{lead + QStringLiteral(" < ") + param(0), leadParam};
+        steps << Step{lead + QStringLiteral(" is null"), {}};
+        return steps;
     }
     // Descending, NULLs come last: the bounded walk first, then the NULL leading values.
     const bool single = m_columns.size() == 1;
