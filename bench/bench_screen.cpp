@@ -764,51 +764,34 @@ void Bench::sort()
 {
     QHeaderView* header = grid()->horizontalHeader();
     const int column = kSurnameColumn;
-    // The title's arrow, when the build shows one, says which way the rows are sorted.
-    auto arrow = [&](std::optional<Qt::SortOrder> order) {
-        if (!header->isSortIndicatorShown() || header->sortIndicatorSection() != column)
-            return !order.has_value();
-        return order.has_value() && header->sortIndicatorOrder() == *order;
-    };
-    auto arrowOrNone = [&](Qt::SortOrder order) {
-        return arrow(order) || !header->isSortIndicatorShown();
-    };
-    auto click = [&] {
-        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    // Every click on a title sorts ascending (the program offers no other order), so each
+    // round clicks the surname after the first name's title: two sorts, both timed.
+    std::vector<Run> asc;
+    bool over = false;
+    const int nameColumn = kNameColumn;
+    auto clickOn = [&](int c) {
+        const int x = header->sectionViewportPosition(c) + header->sectionSize(c) / 2;
         postClick(header->viewport(), QPoint(x, header->height() / 2));
     };
-    // Each round: ascending, descending, back to the list order; the first round is warm. A
-    // figure over the limit in it is reported so; its click is still made in later rounds (the
-    // next one depends on it), with a short wait.
-    std::vector<Run> asc, desc, back;
-    bool over[3] = {false, false, false};
-    const std::function<bool()> conditions[3] = {
-        [&] { return arrowOrNone(Qt::AscendingOrder) && ordered(visibleColumn(column), false); },
-        // Descending needs the arrow: a screen of one surname reads the same both ways.
-        [&] { return arrow(Qt::DescendingOrder) && ordered(visibleColumn(column), true); },
-        [&] {
-            const QStringList surnames = visibleColumn(column);
-            return arrow(std::nullopt) && ordered(visibleColumn(kNameColumn), false) &&
-                   !ordered(surnames, false) && !ordered(surnames, true);
-        }};
-    std::vector<Run>* figures[3] = {&asc, &desc, &back};
     for (int r = 0; r <= m_o.runs; ++r) {
-        for (int f = 0; f < 3; ++f) {
-            const Run run = measure(click, conditions[f], {}, over[f] ? 1000 : m_o.timeoutMs);
+        for (int c : {nameColumn, column}) {
+            const Run run = measure([&] { clickOn(c); },
+                                    [&] {
+                                        return header->isSortIndicatorShown() &&
+                                               header->sortIndicatorSection() == c &&
+                                               ordered(visibleColumn(c), false);
+                                    },
+                                    {}, over ? 1000 : m_o.timeoutMs);
             if (r == 0 && run.ms < 0)
-                over[f] = true;
-            if (r > 0 && !over[f])
-                figures[f]->push_back(run);
+                over = true;
+            if (r > 0 && !over)
+                asc.push_back(run);
         }
     }
-    for (int f = 0; f < 3; ++f)
-        if (over[f])
-            *figures[f] = {Run{}};
-    report(QStringLiteral("sort by a column title, ascending"), asc,
+    if (over)
+        asc = {Run{}};
+    report(QStringLiteral("sort by a column title (ascending, the arrow shown)"), asc,
            listSql(0, {}, QStringLiteral("2")));
-    report(QStringLiteral("sort by a column title, descending"), desc,
-           listSql(0, {}, QStringLiteral("2 DESC")));
-    report(QStringLiteral("sort by a column title, back to the list order"), back, listSql());
 }
 
 void Bench::runAll()

@@ -4,6 +4,7 @@
 # window, and writes bench/screen-table.md and the screen section of bench/RESULTS.md.
 #
 #   scripts/bench.sh [--sizes "10000 100000 1000000"] [--runs 5] [--no-server]
+#                    [--server-sizes "10000 100000"] [--report-sizes "..."]
 #                    [--tree DIR] [--table FILE] [--no-results]
 #
 # --tree DIR: time the program built from another source tree (a worktree of an older commit);
@@ -15,6 +16,8 @@ set -e
 REPO=$(cd "$(dirname "$0")/.." && pwd)
 TREE=$REPO
 SIZES="10000 100000 1000000"
+SERVER_SIZES=
+REPORT_SIZES=
 RUNS=5
 SERVER=1
 TABLE=
@@ -22,6 +25,8 @@ RESULTS=1
 while [ $# -gt 0 ]; do
     case $1 in
     --sizes) SIZES=$2; shift ;;
+    --server-sizes) SERVER_SIZES=$2; shift ;;
+    --report-sizes) REPORT_SIZES=$2; shift ;;
     --runs) RUNS=$2; shift ;;
     --no-server) SERVER=0 ;;
     --tree) TREE=$(cd "$2" && pwd); shift ;;
@@ -32,6 +37,8 @@ while [ $# -gt 0 ]; do
     shift
 done
 [ -n "$TABLE" ] || TABLE=$REPO/bench/screen-table.md
+[ -n "$SERVER_SIZES" ] || SERVER_SIZES=$SIZES
+[ -n "$REPORT_SIZES" ] || REPORT_SIZES=$SIZES
 BUILD=$TREE/${SELVORA_BENCH_BUILD:-build-bench}
 CACHE=${SELVORA_BENCH_CACHE:-$HOME/.cache/selvora-bench}
 export ISC_USER=${ISC_USER:-SYSDBA}
@@ -76,8 +83,12 @@ for size in $SIZES; do
     "$BUILD/bench/bench_screen" --size "$size" --runs "$RUNS" --cache "$CACHE" \
         >>"$OUT/screen.jsonl"
     "$BUILD/bench/bench_screen" --size "$size" --memory --cache "$CACHE" >>"$OUT/screen.jsonl"
-    if [ -x "$BUILD/bench/bench_report_stream" ]; then
-        "$BUILD/bench/bench_report_stream" --students "$size" --cache "$CACHE" \
+    if [ -x "$BUILD/bench/bench_report_stream" ] && echo " $REPORT_SIZES " | grep -q " $size "; then
+        # LibreOffice takes many minutes over a million rows: its reference is taken below that.
+        noref=
+        [ "$size" -ge 1000000 ] && noref=--no-ref
+        # shellcheck disable=SC2086
+        "$BUILD/bench/bench_report_stream" --students "$size" --cache "$CACHE" $noref \
             >>"$OUT/report.jsonl" ||
             echo "bench.sh: bench_report_stream failed at $size" >&2
     fi
@@ -88,7 +99,7 @@ done
 if [ "$SERVER" = 1 ] && "$REPO/scripts/firebird-server.sh"; then
     SCACHE=${SELVORA_BENCH_SERVER_CACHE:-/var/tmp/selvora-bench-server}
     install -d -m 0775 "$SCACHE"
-    for size in $SIZES; do
+    for size in $SERVER_SIZES; do
         echo "== $size students over the server"
         "$BUILD/bench/bench_screen" --size "$size" --runs "$RUNS" --cache "$SCACHE" \
             --server 3050 --prepare-only
