@@ -33,4 +33,16 @@ QHash<QString, QString> sortExpressions()
     return out;
 }
 
+QHash<QString, std::pair<QString, QString>> walkPlans()
+{
+    const QString plan = QStringLiteral(
+        "JOIN (JOIN (TS ORDER %1, TF INDEX (PK_TBL_FACULTIES)), TC INDEX (PK_TBL_COUNTRIES))");
+    return {{QStringLiteral("TS.NAME_STUDENT"),
+             {plan.arg(QStringLiteral("IDX_STUDENTS_LIST")),
+              plan.arg(QStringLiteral("IDX_STUDENTS_LIST_DESC"))}},
+            {QStringLiteral("TS.FAMILY_STUDENT"),
+             {plan.arg(QStringLiteral("IDX_STUDENTS_SURNAME")),
+              plan.arg(QStringLiteral("IDX_STUDENTS_SURNAME_DESC"))}}};
+}
+
 } // namespace StudentListOrder

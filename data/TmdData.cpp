@@ -381,6 +381,10 @@ void TmdData::connectAndStart()
         const SchemaUpgrade::Result upgrade = SchemaUpgrade::run(*DB);
         m_schemaVersion = upgrade.version;
         m_schemaProblem = upgrade.problem;
+        // The plans name the list's indexes, which a database left below their version lacks.
+        SQLStudents->setWalkPlans(m_schemaVersion >= StudentListOrder::kIndexVersion
+                                      ? StudentListOrder::walkPlans()
+                                      : QHash<QString, std::pair<QString, QString>>());
         m_session = SessionAccess::read(*DB);
         Tr->start();
     } catch (const DbError& e) {

@@ -221,7 +221,16 @@ QString Dataset::effectiveSelect() const
     return any ? composeSelect(QString(), QString()) : m_selectText;
 }
 
-QString Dataset::composeSelect(const QString& condition, const QString& order, bool unordered) const
+QString Dataset::walkPlan(bool descending) const
+{
+    const auto it = m_walkPlans.constFind(m_order.columns().first().expression);
+    if (it == m_walkPlans.cend())
+        return QString();
+    return descending ? it->second : it->first;
+}
+
+QString Dataset::composeSelect(const QString& condition, const QString& order, bool unordered,
+                               const QString& plan) const
 {
     QString extra;
     for (const Condition& c : m_conditions) {
@@ -244,6 +253,8 @@ QString Dataset::composeSelect(const QString& condition, const QString& order, b
         extra = QStringLiteral("\nwhere ") + extra.mid(5);
     if (unordered)
         return head + extra;
+    if (!plan.isEmpty())
+        extra += QStringLiteral("\nplan ") + plan;
     const QString tail =
         order.isEmpty() ? m_selectText.mid(cut) : QStringLiteral("order by ") + order;
     return head + extra + QStringLiteral("\n\n") + tail;
@@ -287,7 +298,8 @@ void Dataset::openStep(SqlStatement*& st, const SeekOrder::Step& step, Reading r
     const QString sql =
         reading == Reading::ByKey
             ? composeSelect(step.condition, QString(), true)
-            : composeSelect(step.condition, m_order.orderBy(reading == Reading::Backward));
+            : composeSelect(step.condition, m_order.orderBy(reading == Reading::Backward), false,
+                            walkPlan(reading == Reading::Backward));
     st = m_cursors->statement(sql, {m_ahead, m_behind, m_probe});
     const QStringList names = st->paramNames();
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {

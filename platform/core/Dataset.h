@@ -62,6 +62,13 @@ class Dataset : public RecordSet
     // first, last or any keyed row and reads further rows either way from the rows it holds,
     // never those in between. The select's ORDER BY gives way to it.
     void setListOrder(const SeekOrder& order, const QHash<QString, QString>& sortExpressions);
+    // Plans (ascending, descending) for the orders led by an expression: seeking within rows
+    // that share a leading value the engine would rather gather and sort them than walk the
+    // index that serves the order, which costs as many rows as share that value.
+    void setWalkPlans(const QHash<QString, std::pair<QString, QString>>& plans)
+    {
+        m_walkPlans = plans;
+    }
 
     // Detail of master: opens with it and follows its current row after delayMs of quiet.
     void setMaster(Dataset* master, int delayMs = 300);
@@ -159,8 +166,10 @@ class Dataset : public RecordSet
     QString effectiveSelect() const;
     // The select with its conditions, one more condition and the given order text.
     // unordered: without any ORDER BY.
-    QString composeSelect(const QString& condition, const QString& order,
-                          bool unordered = false) const;
+    QString composeSelect(const QString& condition, const QString& order, bool unordered = false,
+                          const QString& plan = QString()) const;
+    // The plan that walks the index of the order's leading expression, if one is given.
+    QString walkPlan(bool descending) const;
     bool windowed() const { return !m_order.isEmpty(); }
     QVector<QVariant> orderValues(const QByteArray& raw) const;
     // Binds the set's parameters and a step's, and opens st on the step's statement.
@@ -222,6 +231,7 @@ class Dataset : public RecordSet
     SqlStatement* m_probe = nullptr;
     SeekOrder m_listOrder, m_order;
     QHash<QString, QString> m_sortExpressions;
+    QHash<QString, std::pair<QString, QString>> m_walkPlans;
     QString m_sortField;
     // The steps still to read after / before the rows held (windowed sets).
     QList<SeekOrder::Step> m_aheadSteps, m_behindSteps;

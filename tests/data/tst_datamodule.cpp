@@ -202,6 +202,38 @@ class TstDataModule : public QObject
         QCOMPARE(column(m_md->SQLCourse, "NUM_COURSE"), card);
     }
 
+    void theStudentListWalksItsIndexesEitherWay()
+    {
+        // One row per read: every move of the window runs the statements, plans included,
+        // that a large list runs.
+        Dataset* s = m_md->SQLStudents;
+        s->setFetchBlock(1);
+        openStudents(*m_md);
+        auto ids = [s] {
+            while (s->fetchBefore(1) > 0) {
+            }
+            s->fetchAll();
+            QStringList out;
+            for (int r = 0; r < s->recordCount(); ++r)
+                out << s->value(r, s->fieldIndex(QStringLiteral("ID"))).toString();
+            return out;
+        };
+        const QStringList byName{"1", "2", "3"};
+        s->seekLast();
+        QCOMPARE(s->value(QStringLiteral("ID")).toString(), byName.last());
+        QCOMPARE(ids(), byName);
+        openStudents(*m_md);
+        QVERIFY(s->seekKey(2));
+        QCOMPARE(ids(), byName);
+        s->sortBy(QStringLiteral("FAMILY_STUDENT"));
+        QCOMPARE(s->sortField(), QStringLiteral("FAMILY_STUDENT"));
+        const QStringList bySurname{"2", "3", "1"};
+        QVERIFY(s->seekKey(1));
+        QCOMPARE(ids(), bySurname);
+        s->seekLast();
+        QCOMPARE(s->value(QStringLiteral("ID")).toString(), bySurname.last());
+    }
+
     void choiceLists()
     {
         QCOMPARE(column(m_md->SQLFilterFaculties, "NAME_FACULTY"),
