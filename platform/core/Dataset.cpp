@@ -299,7 +299,7 @@ void Dataset::openStep(SqlStatement*& st, const SeekOrder::Step& step, Reading r
         reading == Reading::ByKey
             ? composeSelect(step.condition, QString(), true)
             : composeSelect(step.condition, m_order.orderBy(reading == Reading::Backward), false,
-                            walkPlan(reading == Reading::Backward));
+                            step.walk ? walkPlan(reading == Reading::Backward) : QString());
     st = m_cursors->statement(sql, {m_ahead, m_behind, m_probe});
     const QStringList names = st->paramNames();
     for (auto it = m_params.cbegin(); it != m_params.cend(); ++it) {

@@ -130,6 +130,7 @@ QList<SeekOrder::Step> SeekOrder::before(const QVector<QVariant>& row) const
         if (m_columns.size() == 1)
             return {};
         step.condition = lead + QStringLiteral(" is null and ") + beforeTail(row, 1, step);
+        step.walk = false;
         return {step};
     }
     if (m_columns.size() >= 3) {
@@ -144,6 +145,7 @@ QList<SeekOrder::Step> SeekOrder::before(const QVector<QVariant>& row) const
         if (row.value(1).isNull()) {
             step.condition = sameLead + QStringLiteral(" and ") + second +
                              QStringLiteral(" is null and ") + beforeTail(row, 2, step);
+            step.walk = false;
             steps << step;
         } else {
             step.params.insert(kParamPrefix + QStringLiteral("1"), row.value(1));
@@ -151,10 +153,10 @@ QList<SeekOrder::Step> SeekOrder::before(const QVector<QVariant>& row) const
                                  .arg(sameLead, second, param(1), beforeTail(row, 2, step));
             steps << step;
             steps << Step{sameLead + QStringLiteral(" and ") + second + QStringLiteral(" is null"),
-                          leadParam};
+                          leadParam, false};
         }
         steps << Step{lead + QStringLiteral(" < ") + param(0), leadParam};
-        steps << Step{lead + QStringLiteral(" is null"), {}};
+        steps << Step{lead + QStringLiteral(" is null"), {}, false};
         return steps;
     }
     // Descending, NULLs come last: the bounded walk first, then the NULL leading values.
@@ -165,5 +167,5 @@ QList<SeekOrder::Step> SeekOrder::before(const QVector<QVariant>& row) const
         step.condition += QStringLiteral(" and (%1 < %2 or (%1 = %2 and %3))")
                               .arg(lead, param(0), beforeTail(row, 1, step));
     }
-    return {step, Step{lead + QStringLiteral(" is null"), {}}};
+    return {step, Step{lead + QStringLiteral(" is null"), {}, false}};
 }

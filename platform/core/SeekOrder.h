@@ -26,6 +26,10 @@ class SeekOrder
     {
         QString condition;
         QHash<QString, QVariant> params;
+        // Whether the index that serves the order is to be walked. Not for NULLs read
+        // descending: a descending walk reaches them only after every value of their group,
+        // while the engine gathers and sorts them cheaply by itself.
+        bool walk = true;
     };
 
     SeekOrder() = default;
