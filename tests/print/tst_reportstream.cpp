@@ -298,10 +298,27 @@ void TestReportStream::cancelLeavesAnEmptyPreview()
     m_f->open(false);
     QSignalSpy cancelled(&m_f->print, &TDataPrint::listCancelled);
     QSignalSpy done(&m_f->print, &TDataPrint::listPrepared);
+    // Cancelled as soon as the first pages show, on the next turn of the event loop: polling
+    // for them could find the short list already complete on a fast machine.
+    QObject context;
+    bool clicked = false;
+    bool preparingAtCancel = false;
+    auto* cancel = m_f->preview->findChild<QToolButton*>(QStringLiteral("btnReportCancel"));
+    connect(m_f->preview, &ReportPreview::pageCountChanged, &context, [&](int count) {
+        if (count == 0 || clicked)
+            return;
+        clicked = true;
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                preparingAtCancel = m_f->print.isPreparing();
+                cancel->click();
+            },
+            Qt::QueuedConnection);
+    });
     m_f->print.startList(*m_f->grid);
-    QTRY_VERIFY(m_f->preview->pageCount() > 0);
-    QVERIFY(m_f->print.isPreparing());
-    m_f->preview->findChild<QToolButton*>(QStringLiteral("btnReportCancel"))->click();
+    QTRY_VERIFY(cancelled.size() + done.size() > 0);
+    QVERIFY(preparingAtCancel);
     QCOMPARE(cancelled.size(), 1);
     QCOMPARE(m_f->preview->pageCount(), 0);
     QVERIFY(!m_f->preview->isWorking());
