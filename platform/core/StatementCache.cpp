@@ -46,9 +46,3 @@ SqlStatement* StatementCache::statement(const QString& sql,
     }
     return st;
 }
-
-void StatementCache::closeAll()
-{
-    for (SqlStatement* st : m_items)
-        st->close();
-}

@@ -22,7 +22,6 @@ class StatementCache : public QObject
     void setTransaction(Transaction* tr);
     // The statement for sql; those in keep are never dropped to make room.
     SqlStatement* statement(const QString& sql, std::initializer_list<const SqlStatement*> keep);
-    void closeAll();
 
   private:
     int m_capacity;
